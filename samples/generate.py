@@ -1,0 +1,367 @@
+#!/usr/bin/env python3
+"""Make the bundled sample data of the portfolio suite.
+
+Run once by hand (python3 samples/generate.py, from the project root or from
+inside samples/); the output is committed. The generator draws from its own
+seeded number generator, so every run writes byte-identical files on any
+Python 3. Every line is ended CR LF, as the tools themselves write lines.
+
+Files written beside this script:
+  RORORUDA      ticker list, one stock name per line
+  QUOTES.TXT    daily quote listing, about 3000 stocks, fractional prices
+  HISTORY.TXT   ten trading days of eight portfolio stocks, same format
+  HOLDINGS.TXT  holdings with purchase and current value columns
+  quotes.csv    plain CSV as published today, decimal prices
+  README        what each file is
+"""
+
+import datetime
+import os
+
+OUT_DIR = os.path.dirname(os.path.abspath(__file__))
+EOL = "\r\n"
+
+QUOTE_DATE = datetime.date(2026, 12, 21)   # the listing's trading day, a Monday
+QUOTE_COUNT = 3000
+HISTORY_DAYS = 10
+CSV_FIRST_DAY = datetime.date(2026, 12, 1)
+CSV_DAYS = 15
+
+
+class Lcg:
+    """64-bit linear congruential generator (Knuth's MMIX constants).
+
+    Used instead of the random module so that the sample bytes cannot change
+    with the Python version.
+    """
+
+    def __init__(self, seed):
+        self.state = seed & 0xFFFFFFFFFFFFFFFF
+
+    def below(self, n):
+        """A number from 0 to n - 1, taken from the high bits."""
+        self.state = (self.state * 6364136223846793005
+                      + 1442695040888963407) & 0xFFFFFFFFFFFFFFFF
+        return ((self.state >> 33) * n) >> 31
+
+    def between(self, low, high):
+        return low + self.below(high - low + 1)
+
+    def weighted(self, pairs):
+        """Pick a value from (value, weight) pairs."""
+        total = sum(weight for _, weight in pairs)
+        pick = self.below(total)
+        for value, weight in pairs:
+            if pick < weight:
+                return value
+            pick -= weight
+        raise AssertionError("weights exhausted")
+
+
+RNG = Lcg(19261221)
+
+# The user's portfolio as typed into the ticker list: mostly bare names, two
+# written between double quotes, and one seven-letter name that the control
+# list keeps as its first six letters, so that nothing is picked for it.
+TICKER_LINES = [
+    "IBM", "T", '"GE"', "XOM", "KO", "MRK", "DIS", "PG", "MMM", "CAT",
+    "BA", "MO", '"JNJ"', "AA", "HON", "SILICON", "DD", "UTX", "WMT", "MCD",
+]
+NOT_LISTED = "SILICON"
+
+# Stocks that are not in the portfolio but must be in the listing: ATT and GEN
+# share letters with T and GE, B is the one-letter symbol of the CSV file.
+EXTRA_NAMES = ["ATT", "GEN", "B"]
+
+HISTORY_NAMES = ["CAT", "DIS", "GE", "IBM", "KO", "MMM", "T", "XOM"]
+
+# One history stock is fixed by hand: it crosses 100 dollars (99 1/2 to
+# 100 1/4), and has an equal price and a fall. Prices in 32nds of a dollar.
+HISTORY_FIXED = {
+    "MMM": [x * 4 for x in (783, 786, 786, 790, 796, 802, 808, 805, 811, 811)],
+}
+
+HOLDING_SHARES = [
+    ("IBM", 100, datetime.date(2023, 3, 14)),
+    ("T", 500, datetime.date(2021, 6, 1)),
+    ("GE", 300, datetime.date(2022, 9, 20)),
+    ("XOM", 200, datetime.date(2020, 11, 2)),
+    ("KO", 400, datetime.date(2019, 1, 8)),
+    ("MMM", 150, datetime.date(2024, 2, 27)),
+    ("CAT", 120, datetime.date(2022, 4, 11)),
+    ("DIS", 250, datetime.date(2023, 8, 30)),
+    ("PG", 180, datetime.date(2021, 10, 5)),
+    ("WMT", 300, datetime.date(2025, 5, 19)),
+]
+
+CSV_SYMBOLS = ["B", "GE", "IBM", "KO", "T"]
+CSV_STARTS = {"GE": 17105, "IBM": 15025, "KO": 6318, "T": 2244}
+# B, the symbol outside the portfolio, is fixed by hand: it crosses 100
+# dollars and holds one price for two days. Prices in cents.
+CSV_FIXED = {
+    "B": [9712, 9750, 9688, 9725, 9810, 9810, 9875, 9940, 9915, 9985,
+          10030, 10105, 10060, 10125, 10190],
+}
+
+# Letter weights that make the made-up names look like ticker symbols rather
+# than noise: frequent letters often, Q X Z J rarely.
+LETTER_WEIGHTS = [
+    ("A", 9), ("B", 4), ("C", 6), ("D", 4), ("E", 8), ("F", 3), ("G", 3),
+    ("H", 3), ("I", 6), ("J", 1), ("K", 2), ("L", 5), ("M", 5), ("N", 6),
+    ("O", 6), ("P", 4), ("Q", 1), ("R", 6), ("S", 7), ("T", 6), ("U", 3),
+    ("V", 2), ("W", 2), ("X", 1), ("Y", 2), ("Z", 1),
+]
+NAME_LENGTHS = [(1, 1), (2, 6), (3, 44), (4, 42), (5, 7)]
+
+
+def trading_days(first, count):
+    days = []
+    day = first
+    while len(days) < count:
+        if day.weekday() < 5:
+            days.append(day)
+        day += datetime.timedelta(days=1)
+    return days
+
+
+def trading_days_ending(last, count):
+    days = []
+    day = last
+    while len(days) < count:
+        if day.weekday() < 5:
+            days.append(day)
+        day -= datetime.timedelta(days=1)
+    return list(reversed(days))
+
+
+def us_date(day):
+    return day.strftime("%m/%d/%y")
+
+
+def fraction_text(thirty_seconds):
+    """Price text of a non-negative amount in 32nds: 123 3/8, 7, 3/8."""
+    whole, rest = divmod(thirty_seconds, 32)
+    if rest == 0:
+        return str(whole)
+    numerator, denominator = rest, 32
+    while numerator % 2 == 0:
+        numerator //= 2
+        denominator //= 2
+    fraction = "%d/%d" % (numerator, denominator)
+    return fraction if whole == 0 else "%d %s" % (whole, fraction)
+
+
+def change_text(thirty_seconds):
+    """Change field: 0, +1/4, -1 1/8."""
+    if thirty_seconds == 0:
+        return "0"
+    sign = "+" if thirty_seconds > 0 else "-"
+    return sign + fraction_text(abs(thirty_seconds))
+
+
+def random_name():
+    """A made-up symbol; one letter three times running looks like noise."""
+    while True:
+        length = RNG.weighted(NAME_LENGTHS)
+        name = "".join(RNG.weighted(LETTER_WEIGHTS) for _ in range(length))
+        if not any(name[i] == name[i + 1] == name[i + 2]
+                   for i in range(len(name) - 2)):
+            return name
+
+
+def listing_names():
+    names = {line.strip('"') for line in TICKER_LINES}
+    names.discard(NOT_LISTED)
+    names.update(EXTRA_NAMES)
+    while len(names) < QUOTE_COUNT:
+        names.add(random_name())
+    return sorted(names)
+
+
+def random_price():
+    """A price in 32nds: mostly below 100 dollars, a good share above."""
+    band = RNG.weighted([("penny", 3), ("low", 42), ("mid", 33), ("high", 22)])
+    if band == "penny":
+        return fraction_part(RNG.weighted([(2, 1), (4, 2), (8, 4), (16, 2),
+                                           (32, 1)]))
+    if band == "low":
+        whole = RNG.between(1, 19)
+    elif band == "mid":
+        whole = RNG.between(20, 99)
+    else:
+        whole = RNG.between(100, 480)
+    denominator = RNG.weighted([(1, 20), (2, 15), (4, 25), (8, 30),
+                                (16, 8), (32, 2)])
+    return whole * 32 + (fraction_part(denominator) if denominator > 1 else 0)
+
+
+def fraction_part(denominator):
+    """A reduced fraction with this denominator, in 32nds."""
+    numerator = 2 * RNG.below(denominator // 2) + 1
+    return numerator * (32 // denominator)
+
+
+def random_change(price):
+    """Change from the day before, in 32nds; yesterday's price stays above 0."""
+    change = 4 * RNG.weighted([(-3, 2), (-2, 4), (-1, 8), (0, 6), (1, 8),
+                               (2, 4), (3, 2)])
+    return change if change < price else 0
+
+
+def random_volume():
+    """Shares traded, in tens: mostly thousands, now and then a million."""
+    low, high = RNG.weighted([((1, 99), 3), ((100, 9999), 6),
+                              ((10000, 99999), 1)])
+    return RNG.between(low, high) * 10
+
+
+def history_prices(name):
+    if name in HISTORY_FIXED:
+        return HISTORY_FIXED[name]
+    price = random_price()
+    while price < 20 * 32:
+        price = random_price()
+    prices = [price]
+    for _ in range(HISTORY_DAYS - 1):
+        step = RNG.weighted([(-12, 2), (-8, 4), (-4, 6), (-2, 2), (0, 4),
+                             (2, 2), (4, 6), (8, 4), (12, 2)])
+        prices.append(prices[-1] + step)
+    return prices
+
+
+def quote_line(name, day, price, change, volume):
+    fields = [name, us_date(day), fraction_text(price), change_text(change),
+              str(volume)]
+    return ",".join('"%s"' % field for field in fields)
+
+
+def make_history():
+    """Prices per history stock, and the history listing's lines."""
+    days = trading_days_ending(QUOTE_DATE, HISTORY_DAYS)
+    series = {name: history_prices(name) for name in HISTORY_NAMES}
+    lines = []
+    for name in HISTORY_NAMES:
+        prices = series[name]
+        for index, day in enumerate(days):
+            change = prices[index] - prices[index - 1] if index else 0
+            lines.append(quote_line(name, day, prices[index], change,
+                                    random_volume()))
+    check_history(series)
+    return series, lines
+
+
+def check_history(series):
+    """The rise analysis must meet rises, equal prices, falls and a price
+    that crosses 100 dollars in the sample."""
+    moves = [later - earlier for prices in series.values()
+             for earlier, later in zip(prices, prices[1:])]
+    assert any(m > 0 for m in moves) and any(m < 0 for m in moves)
+    assert any(m == 0 for m in moves)
+    assert any(earlier < 100 * 32 <= later for prices in series.values()
+               for earlier, later in zip(prices, prices[1:]))
+
+
+def make_quotes(series):
+    """Today's listing: the history stocks at their last history price."""
+    lines = []
+    prices = {}
+    for name in listing_names():
+        if name in series:
+            price = series[name][-1]
+            change = series[name][-1] - series[name][-2]
+        else:
+            price = random_price()
+            change = random_change(price)
+        prices[name] = price
+        lines.append(quote_line(name, QUOTE_DATE, price, change,
+                                random_volume()))
+    return prices, lines
+
+
+def make_holdings(prices):
+    """Holdings with the purchase value in columns 28-33, the current value
+    in columns 39-44; the current values come from today's listing."""
+    lines = [
+        "HOLDINGS AT CLOSE %s" % us_date(QUOTE_DATE),
+        "%-7s%7s  %-8s   %6s     %6s" % ("Stock", "Shares", "Bought",
+                                          "  Cost", " Value"),
+    ]
+    cost_total = value_total = 0
+    for name, shares, bought in HOLDING_SHARES:
+        value = (shares * prices[name] + 16) // 32
+        # Bought between 30 percent cheaper and 12 percent dearer.
+        cost = value * RNG.between(700, 1120) // 1000
+        cost_total += cost
+        value_total += value
+        assert 0 < cost <= 999999 and 0 < value <= 999999
+        lines.append("%-7s%7d  %-8s   %6d     %6d"
+                     % (name, shares, us_date(bought), cost, value))
+    assert value_total > cost_total, "the sample totals must show a gain"
+    return lines
+
+
+def make_csv():
+    """Plain CSV: symbol first, ISO dates, decimal prices in cents."""
+    days = trading_days(CSV_FIRST_DAY, CSV_DAYS)
+    lines = ["symbol,date,price"]
+    for symbol in CSV_SYMBOLS:
+        if symbol in CSV_FIXED:
+            series = CSV_FIXED[symbol]
+        else:
+            series = [CSV_STARTS[symbol]]
+            for _ in range(CSV_DAYS - 1):
+                per_mille = RNG.weighted([(-15, 2), (-8, 4), (-3, 5), (0, 2),
+                                          (3, 5), (8, 4), (15, 2)])
+                series.append(series[-1] + series[-1] * per_mille // 1000)
+        for day, cents in zip(days, series):
+            lines.append("%s,%s,%d.%02d" % (symbol, day.isoformat(),
+                                             cents // 100, cents % 100))
+    return lines
+
+
+README_LINES = [
+    "Sample data for the portfolio tools",
+    "",
+    "RORORUDA      Ticker list for listprep: one stock name per line, two",
+    "              written between double quotes, and SILICON, which the",
+    "              control list keeps as its first six letters, so nothing",
+    "              is picked for it.",
+    "QUOTES.TXT    Daily quote listing of 3000 stocks for winnower and",
+    "              todecimal: \"name\",\"date\",\"price\",\"change\",\"volume\",",
+    "              prices in dollars and fractions such as 12 3/8.",
+    "HISTORY.TXT   Ten trading days of eight portfolio stocks in the same",
+    "              format, grouped by stock in date order, for todecimal",
+    "              and then risefind; MMM goes from 99 1/2 to 100 1/4.",
+    "HOLDINGS.TXT  Holdings for gaintotal: purchase value in columns 28-33,",
+    "              current value in columns 39-44.",
+    "quotes.csv    Plain CSV as published today: symbol,date,price with",
+    "              unquoted symbols and decimal prices, for winnower and",
+    "              todecimal; B is not in the ticker list, T is.",
+    "",
+    "All lines end with CR LF. generate.py makes every file here (this one",
+    "included) from a fixed seed; run it with python3 samples/generate.py",
+    "from the project root, or python3 generate.py from inside samples/.",
+    "The tools rewrite HOLDINGS.TXT in place, so run them on a copy.",
+]
+
+
+def write_lines(file_name, lines):
+    for line in lines:
+        assert "\r" not in line and "\n" not in line
+    with open(os.path.join(OUT_DIR, file_name), "wb") as out:
+        out.write("".join(line + EOL for line in lines).encode("ascii"))
+
+
+def main():
+    series, history = make_history()
+    prices, quotes = make_quotes(series)
+    write_lines("RORORUDA", TICKER_LINES)
+    write_lines("QUOTES.TXT", quotes)
+    write_lines("HISTORY.TXT", history)
+    write_lines("HOLDINGS.TXT", make_holdings(prices))
+    write_lines("quotes.csv", make_csv())
+    write_lines("README", README_LINES)
+
+
+if __name__ == "__main__":
+    main()

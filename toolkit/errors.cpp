@@ -1,0 +1,72 @@
+// How the system's failures become the run's result codes.  This is the one
+// place where that mapping is made:
+//
+//   code  meaning                      system errors
+//   ----  ---------------------------  ------------------------------------------
+//     2   file not found               ENOENT (the directory part exists)
+//     3   path not found               ENOENT in a missing directory part, ENOTDIR,
+//                                      ENAMETOOLONG, ELOOP
+//     4   too many open files          EMFILE, ENFILE
+//     5   access denied / name taken   EACCES, EPERM, EEXIST, EISDIR, ETXTBSY,
+//                                      EBUSY, ENOTEMPTY (and opening a directory)
+//   101   disk write error             ENOSPC, EFBIG, EDQUOT, a short write
+//   150   write-protected disk         EROFS
+//   152   drive not ready              ENXIO, ENODEV, ENOMEDIUM, EAGAIN
+//   160   write fault                  EIO or EPIPE while writing
+//   161   read fault                   EIO while reading
+//   162   general failure              anything else
+//
+// The toolkit's own codes (101 short write, 103 not open, 104 not open for
+// input, 105 not open for output, 200 division by zero, 201 range check) are
+// raised where they happen.
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "internal.h"
+
+namespace {
+
+// ENOENT means "path not found" when the directory part of the name is missing.
+bool directory_part_missing(text_view name) {
+    int slash = -1;
+    for (int i = 0; i < name.length; ++i)
+        if (name.chars[i] == '/') slash = i;
+    if (slash <= 0) return false;
+    char dir[256];
+    std::memcpy(dir, name.chars, static_cast<size_t>(slash));
+    dir[slash] = '\0';
+    struct stat st {};
+    return stat(dir, &st) != 0 || !S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+uint16_t code_for_errno(int error, io_action action, text_view name) {
+    switch (error) {
+        case ENOENT: return directory_part_missing(name) ? 3 : 2;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP: return 3;
+        case EMFILE:
+        case ENFILE: return 4;
+        case EACCES:
+        case EPERM:
+        case EEXIST:
+        case EISDIR:
+        case ETXTBSY:
+        case EBUSY:
+        case ENOTEMPTY: return 5;
+        case ENOSPC:
+        case EFBIG:
+        case EDQUOT: return 101;
+        case EROFS: return 150;
+        case ENXIO:
+        case ENODEV:
+        case ENOMEDIUM:
+        case EAGAIN: return 152;
+        case EIO: return action == io_action::read ? 161 : 160;
+        case EPIPE: return 160;
+        default: return 162;
+    }
+}

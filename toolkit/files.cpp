@@ -1,0 +1,462 @@
+// Line files: named text files read and written a line at a time.
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "internal.h"
+
+uint16_t result_code = 0;
+line_file console_in;
+line_file console_out;
+
+namespace {
+
+constexpr byte cr = 13;
+constexpr byte lf = 10;
+constexpr byte ctrl_z = 26;
+
+// Files open for writing, so that a stop can leave their complete blocks.
+constexpr int max_writers = 16;
+line_file* writers[max_writers];
+
+void add_writer(line_file& f) {
+    for (auto& w : writers)
+        if (w == nullptr) {
+            w = &f;
+            return;
+        }
+}
+
+void drop_writer(line_file& f) {
+    for (auto& w : writers)
+        if (w == &f) w = nullptr;
+}
+
+void fail(int error, io_action action, text_view name) {
+    result_code = code_for_errno(error, action, name);
+}
+
+// The name as the system takes it.  A name holding a NUL byte cannot name any
+// file: it must not be read as the shorter name before the NUL.
+bool system_name(text_view name, char (&out)[256]) {
+    if (std::memchr(name.chars, 0, static_cast<size_t>(name.length)) != nullptr) return false;
+    std::memcpy(out, name.chars, static_cast<size_t>(name.length));
+    out[name.length] = '\0';
+    return true;
+}
+
+void flush_console_out();
+
+// Refills the read buffer; false when nothing more comes.
+bool refill(line_file& f) {
+    if (f.drained) return false;
+    if (&f == &console_in) flush_console_out();  // a prompt shows before its answer is read
+    for (;;) {
+        ssize_t n = read(f.fd, f.buffer, sizeof f.buffer);
+        if (break_pending()) break_stop();
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail(errno, io_action::read, f.name);
+        if (n <= 0) {
+            f.drained = true;
+            f.pos = f.fill = 0;
+            return false;
+        }
+        f.pos = 0;
+        f.fill = static_cast<int>(n);
+        f.consumed += static_cast<uint64_t>(n);
+        return true;
+    }
+}
+
+bool have_input(line_file& f) { return f.pos < f.fill || refill(f); }
+
+// An LF right after a CR belongs to the line end that the CR began.
+void finish_line_end(line_file& f) {
+    if (!f.cr_seen) return;
+    f.cr_seen = false;
+    if (have_input(f) && f.buffer[f.pos] == lf) ++f.pos;
+}
+
+bool is_line_stop(byte c) { return c == cr || c == lf || c == ctrl_z; }
+
+// Index of the first CR, LF or Ctrl-Z in p[0..n), or n.
+int find_line_stop(const byte* p, int n) {
+    for (int i = 0; i < n; ++i)
+        if (is_line_stop(p[i])) return i;
+    return n;
+}
+
+// Passes the line end at the read position; a Ctrl-Z is never passed.
+void pass_line_end(line_file& f) {
+    byte c = f.buffer[f.pos];
+    if (c == ctrl_z) return;
+    ++f.pos;
+    f.cr_seen = (c == cr);
+}
+
+bool reading_allowed(line_file& f) {
+    if (result_code != 0) return false;
+    if (f.mode != file_mode::reading) {
+        result_code = 104;
+        return false;
+    }
+    return true;
+}
+
+// Takes characters of the current line into s.  With cut, the rest of a
+// longer line is passed over; without, reading stops after capacity
+// characters.  True when the line ended.
+bool read_chars(line_file& f, text_target s, bool cut) {
+    s.at[0] = 0;
+    if (!reading_allowed(f)) return true;
+    finish_line_end(f);
+    int taken = 0;
+    while (have_input(f)) {
+        const byte* start = f.buffer + f.pos;
+        int avail = f.fill - f.pos;
+        int room = s.capacity - taken;
+        if (!cut && room == 0) {
+            bool line_ends = is_line_stop(*start);
+            if (line_ends) pass_line_end(f);
+            s.at[0] = static_cast<byte>(taken);
+            return line_ends;
+        }
+        int n = find_line_stop(start, cut ? avail : (avail < room ? avail : room));
+        int keep = n < room ? n : room;
+        std::memcpy(s.at + 1 + taken, start, static_cast<size_t>(keep));
+        taken += keep;
+        f.pos += n;
+        if (f.pos < f.fill && is_line_stop(f.buffer[f.pos])) {
+            pass_line_end(f);
+            break;
+        }
+    }
+    s.at[0] = static_cast<byte>(taken);
+    return true;
+}
+
+// Passes bytes on to the system.  On a failure the file keeps only the
+// complete blocks of what reached it, and the rest of the buffer is dropped.
+void pass_on(line_file& f, int count) {
+    int done = 0;
+    while (done < count) {
+        ssize_t w = write(f.fd, f.buffer + done, static_cast<size_t>(count - done));
+        if (break_pending()) break_stop();
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            if (w < 0 && errno != ENOSPC && errno != EFBIG && errno != EDQUOT)
+                fail(errno, io_action::write, f.name);
+            else
+                result_code = 101;
+            if (done % file_block_size != 0 && !f.device) {
+                uint64_t kept = f.passed + static_cast<uint64_t>(done / file_block_size) *
+                                               file_block_size;
+                // Not every file can be cut (a pipe); there is nothing more to do then.
+                (void)!ftruncate(f.fd, static_cast<off_t>(kept));
+            }
+            f.passed += static_cast<uint64_t>(done);
+            f.pending = 0;
+            return;
+        }
+        done += static_cast<int>(w);
+    }
+    f.passed += static_cast<uint64_t>(count);
+    std::memmove(f.buffer, f.buffer + count, static_cast<size_t>(f.pending - count));
+    f.pending -= count;
+}
+
+void flush_console_out() {
+    if (console_out.mode == file_mode::writing && console_out.pending > 0)
+        pass_on(console_out, console_out.pending);
+}
+
+bool writing_allowed(line_file& f) {
+    if (result_code != 0) return false;
+    if (f.mode != file_mode::writing) {
+        result_code = 105;
+        return false;
+    }
+    return true;
+}
+
+void put(line_file& f, const byte* p, int n) {
+    while (n > 0 && result_code == 0) {
+        int room = file_buffer_size - f.pending;
+        if (room == 0) {
+            pass_on(f, f.pending);
+            continue;
+        }
+        int k = n < room ? n : room;
+        std::memcpy(f.buffer + f.pending, p, static_cast<size_t>(k));
+        f.pending += k;
+        p += k;
+        n -= k;
+    }
+}
+
+// A terminal shows every write operation at once.
+void end_write(line_file& f) {
+    if (f.device && f.pending > 0 && result_code == 0) pass_on(f, f.pending);
+}
+
+void reset(line_file& f, text_view name) {
+    text_assign(f.name, name);
+    f.pos = f.fill = f.pending = 0;
+    f.passed = f.consumed = 0;
+    f.cr_seen = f.drained = false;
+    f.device = f.standard = false;
+    f.fd = -1;
+}
+
+}  // namespace
+
+void file_open_consoles() {
+    reset(console_in, "");
+    console_in.fd = STDIN_FILENO;
+    console_in.standard = true;
+    console_in.mode = file_mode::reading;
+    reset(console_out, "");
+    console_out.fd = STDOUT_FILENO;
+    console_out.standard = true;
+    console_out.device = isatty(STDOUT_FILENO) == 1;
+    console_out.mode = file_mode::writing;
+}
+
+void file_keep_complete_blocks() {
+    for (auto* w : writers)
+        if (w != nullptr && w->mode == file_mode::writing) {
+            int blocks = w->pending / file_block_size * file_block_size;
+            if (blocks > 0) pass_on(*w, blocks);
+        }
+}
+
+void open_read(line_file& f, text_view name) {
+    if (f.mode != file_mode::closed) close_file(f);
+    reset(f, name);
+    if (f.name.at[0] == 0) {
+        f.fd = STDIN_FILENO;
+        f.standard = true;
+        f.mode = file_mode::reading;
+        return;
+    }
+    char path[256];
+    if (!system_name(f.name, path)) {
+        result_code = 2;
+        return;
+    }
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        fail(errno, io_action::open, f.name);
+        return;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        result_code = 5;
+        return;
+    }
+    f.fd = fd;
+    f.mode = file_mode::reading;
+}
+
+void open_write(line_file& f, text_view name) {
+    if (f.mode != file_mode::closed) close_file(f);
+    reset(f, name);
+    if (f.name.at[0] == 0) {
+        f.fd = STDOUT_FILENO;
+        f.standard = true;
+    } else {
+        char path[256];
+        if (!system_name(f.name, path)) {
+            result_code = 3;
+            return;
+        }
+        int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0) {
+            fail(errno, io_action::create, f.name);
+            return;
+        }
+        f.fd = fd;
+    }
+    f.device = isatty(f.fd) == 1;
+    f.mode = file_mode::writing;
+    add_writer(f);
+}
+
+void close_file(line_file& f) {
+    if (f.mode == file_mode::closed) {
+        result_code = 103;
+        return;
+    }
+    if (f.mode == file_mode::writing) {
+        if (f.pending > 0) pass_on(f, f.pending);
+        drop_writer(f);
+    }
+    if (!f.standard && close(f.fd) != 0 && f.mode == file_mode::writing)
+        fail(errno, io_action::write, f.name);
+    f.mode = file_mode::closed;
+    f.fd = -1;
+}
+
+bool at_eof(line_file& f) {
+    if (!reading_allowed(f)) return false;
+    finish_line_end(f);
+    if (!have_input(f)) return true;
+    return f.buffer[f.pos] == ctrl_z;
+}
+
+void read_line(line_file& f, text_target s) { read_chars(f, s, true); }
+
+bool read_line_part(line_file& f, text_target s) { return read_chars(f, s, false); }
+
+uint64_t read_offset(line_file& f) {
+    if (f.mode == file_mode::reading) finish_line_end(f);
+    return f.consumed - static_cast<uint64_t>(f.fill - f.pos);
+}
+
+void seek_read(line_file& f, uint64_t offset) {
+    if (!reading_allowed(f)) return;
+    if (lseek(f.fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        fail(errno, io_action::read, f.name);
+        return;
+    }
+    f.pos = f.fill = 0;
+    f.consumed = offset;
+    f.cr_seen = f.drained = false;
+}
+
+void write_text(line_file& f, text_view text) {
+    if (!writing_allowed(f)) return;
+    put(f, text.chars, text.length);
+    end_write(f);
+}
+
+void write_char(line_file& f, byte c) {
+    if (!writing_allowed(f)) return;
+    put(f, &c, 1);
+    end_write(f);
+}
+
+void write_line(line_file& f) {
+    static const byte line_end[2] = {cr, lf};
+    if (!writing_allowed(f)) return;
+    put(f, line_end, 2);
+    end_write(f);
+}
+
+void erase_file(line_file& f) {
+    char path[256];
+    if (!system_name(f.name, path)) {
+        result_code = 2;
+        return;
+    }
+    if (unlink(path) != 0) fail(errno, io_action::erase, f.name);
+}
+
+void rename_file(line_file& f, text_view new_name) {
+    bstring<255> target;
+    text_assign(target, new_name);
+    char from[256], to[256];
+    if (!system_name(f.name, from)) {
+        result_code = 2;
+        return;
+    }
+    if (!system_name(target, to)) {
+        result_code = 3;
+        return;
+    }
+    constexpr unsigned no_replace = 1;  // RENAME_NOREPLACE
+    long r = syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, no_replace);
+    if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the no-replace rename: a hard link fails
+        // just as well when the new name is taken.
+        r = link(from, to);
+        if (r == 0 && unlink(from) != 0) {
+            int error = errno;
+            unlink(to);
+            errno = error;
+            r = -1;
+        }
+    }
+    if (r != 0) {
+        fail(errno, io_action::rename, f.name);
+        return;
+    }
+    f.name = target;
+}
+
+bool same_file(text_view a, text_view b) {
+    char first[256], second[256];
+    if (!system_name(a, first) || !system_name(b, second)) return false;
+    struct stat x {}, y {};
+    if (stat(first, &x) != 0 || stat(second, &y) != 0) return false;
+    return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+namespace {
+
+bool equal_letter_case_aside(const char* a, text_view b) {
+    int i = 0;
+    for (; i < b.length; ++i) {
+        byte x = static_cast<byte>(a[i]);
+        if (x == 0 || char_upcase(x) != char_upcase(b.chars[i])) return false;
+    }
+    return a[i] == '\0';
+}
+
+bool exists(const char* path) {
+    struct stat st {};
+    return stat(path, &st) == 0;
+}
+
+// Directory entries as the kernel lists them, read into a fixed buffer.
+struct dirent_record {
+    uint64_t inode;
+    int64_t offset;
+    unsigned short length;
+    unsigned char type;
+    char name[1];
+};
+
+}  // namespace
+
+bool find_name_any_case(text_view name, text_target found) {
+    char path[256];
+    if (!system_name(name, path) || name.length == 0) return false;
+    if (exists(path)) {
+        text_assign(found, name);
+        return true;
+    }
+    for (int i = 0; i < name.length; ++i)
+        path[i] = static_cast<char>(char_upcase(name.chars[i]) == name.chars[i] &&
+                                            name.chars[i] >= 'A' && name.chars[i] <= 'Z'
+                                        ? name.chars[i] + 32
+                                        : name.chars[i]);
+    if (exists(path)) {
+        text_assign(found, text_view(reinterpret_cast<const byte*>(path), name.length));
+        return true;
+    }
+    int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    static byte listing[32768];
+    bool hit = false;
+    for (;;) {
+        long n = syscall(SYS_getdents64, dir, listing, sizeof listing);
+        if (n <= 0) break;
+        for (long at = 0; at < n && !hit;) {
+            const auto* entry = reinterpret_cast<const dirent_record*>(listing + at);
+            if (equal_letter_case_aside(entry->name, name)) {
+                text_assign(found, text_view(reinterpret_cast<const byte*>(entry->name),
+                                             name.length));
+                hit = true;
+            }
+            at += entry->length;
+        }
+        if (hit) break;
+    }
+    close(dir);
+    return hit;
+}

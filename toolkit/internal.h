@@ -1,0 +1,26 @@
+// Shared between the toolkit's own source files; not for the tools.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit.h"
+
+/// The one result code of the run; 0 when nothing is pending.
+extern uint16_t result_code;
+
+/// What a system failure was doing when it happened, for the code it maps to.
+enum class io_action { open, create, read, write, erase, rename };
+
+/// The result code for a system error number; see errors.cpp for the table.
+uint16_t code_for_errno(int error, io_action action, text_view name);
+
+/// Opens console_in and console_out on the standard streams.
+void file_open_consoles();
+/// Passes on the complete 128-byte blocks of every file still open for
+/// writing and drops the rest, as a stop leaves them.
+void file_keep_complete_blocks();
+
+/// True when the user pressed the break key and the run is not ending yet.
+bool break_pending();
+/// Ends the run for the break key: exit status 255, no message.
+[[noreturn]] void break_stop();

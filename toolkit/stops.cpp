@@ -1,0 +1,132 @@
+// The run's start and its three ends: end_run, stop_run and the break stop.
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+#include "internal.h"
+#include "toolkit.h"
+
+namespace {
+
+int arg_count = 0;
+char** arg_values = nullptr;
+
+// Set by the interrupt handler; the line files look at it after every
+// system call, which a break interrupts.
+volatile sig_atomic_t break_requested = 0;
+// Once the run ends, a break must not start the end again.
+bool run_ending = false;
+
+void on_interrupt(int) { break_requested = 1; }
+
+void install_handlers() {
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a waiting read returns at once
+    sigaction(SIGINT, &action, nullptr);
+    // A file-size limit or a closed pipe must be a write error, not a kill.
+    signal(SIGXFSZ, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+void write_all(int fd, const byte* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+[[noreturn]] void finish(int status) {
+    run_ending = true;
+    close_file(console_in);
+    close_file(console_out);
+    file_keep_complete_blocks();
+    _exit(status);
+}
+
+bool is_separator(char c) { return static_cast<byte>(c) <= 32; }
+
+}  // namespace
+
+void start_run(int argc, char** argv) {
+    arg_count = argc;
+    arg_values = argv;
+    install_handlers();
+    file_open_consoles();
+}
+
+// The command line is the arguments joined by blanks; every code from 0 to 32
+// separates arguments, so walking each argument on its own splits the same.
+int16_t param_count() {
+    int count = 0;
+    for (int i = 1; i < arg_count; ++i) {
+        const char* a = arg_values[i];
+        for (int j = 0; a[j] != '\0'; ++j)
+            if (!is_separator(a[j]) && (j == 0 || is_separator(a[j - 1]))) ++count;
+    }
+    return static_cast<int16_t>(count > 32767 ? 32767 : count);
+}
+
+line255 param_str(int n) {
+    line255 result;
+    if (n < 1) return result;
+    int count = 0;
+    for (int i = 1; i < arg_count; ++i) {
+        const char* a = arg_values[i];
+        for (int j = 0; a[j] != '\0'; ++j) {
+            if (is_separator(a[j]) || (j > 0 && !is_separator(a[j - 1]))) continue;
+            if (++count != n) continue;
+            int k = j;
+            while (a[k] != '\0' && !is_separator(a[k])) ++k;
+            text_assign(result, text_view(reinterpret_cast<const byte*>(a + j), k - j));
+            return result;
+        }
+    }
+    return result;
+}
+
+bool break_pending() { return break_requested != 0 && !run_ending; }
+
+void break_stop() { finish(255); }
+
+void end_run(int status) { finish(status); }
+
+void stop_run(uint16_t code, place where) {
+    run_ending = true;
+    close_file(console_in);
+    close_file(console_out);
+    file_keep_complete_blocks();
+    static const char hex[] = "0123456789ABCDEF";
+    int low = code & 0xFF;
+    byte message[64];
+    int n = 0;
+    for (const char* p = "Runtime error "; *p != '\0'; ++p) message[n++] = static_cast<byte>(*p);
+    message[n++] = static_cast<byte>('0' + low / 100);
+    message[n++] = static_cast<byte>('0' + low / 10 % 10);
+    message[n++] = static_cast<byte>('0' + low % 10);
+    for (const char* p = " at "; *p != '\0'; ++p) message[n++] = static_cast<byte>(*p);
+    for (int shift = 12; shift >= 0; shift -= 4) message[n++] = hex[(where.segment >> shift) & 15];
+    message[n++] = ':';
+    for (int shift = 12; shift >= 0; shift -= 4) message[n++] = hex[(where.offset >> shift) & 15];
+    message[n++] = '.';
+    message[n++] = 13;
+    message[n++] = 10;
+    write_all(STDOUT_FILENO, message, static_cast<size_t>(n));
+    _exit(low);
+}
+
+void check(place where) {
+    uint16_t code = result_code;
+    if (code != 0) stop_run(code, where);
+}
+
+uint16_t io_result() {
+    uint16_t code = result_code;
+    result_code = 0;
+    return code;
+}

@@ -1,0 +1,32 @@
+// Texts that several tools print: the usage text and the version for
+// "--help" and "--version" alone on the command line (a file of either name
+// is still reached as ./--help), and the credit lines.
+#include "settings.h"
+#include "toolkit.h"
+
+void offer_help(const char* tool, const char* usage) {
+    if (param_count() != 1) return;
+    line255 argument = param_str(1);
+    if (text_equal(argument, "--help")) {
+        write_text(console_out, usage);
+    } else if (text_equal(argument, "--version")) {
+        write_text(console_out, tool);
+        write_text(console_out, " ");
+        write_text(console_out, setting_version);
+        write_line(console_out);
+    } else {
+        return;
+    }
+    end_run(0);
+}
+
+void write_credit_lines(place where) {
+    write_text(console_out, " This program written by ");
+    write_text(console_out, setting_author);
+    write_text(console_out, ", publisher of ");
+    write_text(console_out, setting_collection);
+    write_line(console_out);
+    write_text(console_out, " Zorodada cd rom collection.");
+    write_line(console_out);
+    check(where);
+}

@@ -1,0 +1,234 @@
+// The common tool library: bounded strings, line files, number fields,
+// run-time stops, screen control and in-place rewriting with a backup.
+//
+// Every tool is one main routine over fixed variables; nothing here
+// allocates while a tool runs.  Failures of file operations are reported
+// through the one result code (io_result), never by exceptions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using byte = unsigned char;
+
+/// A fixed pair of numbers naming where in a tool a stop is raised.
+struct place {
+    uint16_t segment;
+    uint16_t offset;
+};
+
+// ---------------------------------------------------------------------------
+// Bounded strings
+
+/// Text of 0 to N characters; at[0] holds the length, at[1..length] the text.
+template <int N>
+struct bstring {
+    static_assert(N >= 1 && N <= 255, "a bounded string holds 1 to 255 characters");
+    byte at[N + 1] = {0};
+};
+
+using line255 = bstring<255>;
+
+/// Read-only view of a text: a bounded string of any capacity or a C string.
+struct text_view {
+    const byte* chars;
+    int length;
+
+    template <int N>
+    text_view(const bstring<N>& s) : chars(s.at + 1), length(s.at[0]) {}
+    text_view(const char* s);
+    text_view(const byte* p, int n) : chars(p), length(n) {}
+};
+
+/// Writable bounded string of any capacity.
+struct text_target {
+    byte* at;
+    int capacity;
+
+    template <int N>
+    text_target(bstring<N>& s) : at(s.at), capacity(N) {}
+};
+
+template <int N>
+inline int text_length(const bstring<N>& s) { return s.at[0]; }
+
+/// Assigns src to s, keeping the first capacity characters.
+void text_assign(text_target s, text_view src);
+/// Appends src to s, keeping the first capacity characters of the result.
+void text_append(text_target s, text_view src);
+/// True when both texts have the same length and the same codes.
+bool text_equal(text_view a, text_view b);
+
+/// The characters of s from index, at most count of them.
+line255 text_copy(text_view s, int index, int count);
+/// Position of the first occurrence of needle in s, 0 if none; 1 for an
+/// empty needle in a non-empty s.
+int16_t text_pos(text_view needle, text_view s);
+/// Removes the positions index .. index + count - 1 that exist in s.
+void text_delete(text_target s, int index, int count);
+/// Puts source in front of position index of s; what does not fit is lost.
+void text_insert(text_view source, text_target s, int index);
+/// a to z become A to Z; every other code stays.
+byte char_upcase(byte c);
+
+/// Element i (0 is the length) of s, range-checked against 0 .. capacity:
+/// outside it the run stops with code 201 at the given place.
+byte text_char(text_view s, int capacity, int i, place where);
+
+template <int N>
+inline byte text_char(const bstring<N>& s, int i, place where);
+
+// ---------------------------------------------------------------------------
+// Command line
+
+/// Records the process arguments and installs the break and signal handling.
+/// Every tool calls it first.
+void start_run(int argc, char** argv);
+/// Number of arguments: maximal runs of characters whose codes are above 32.
+int16_t param_count();
+/// The n-th argument, empty for n outside 1 .. param_count().
+line255 param_str(int n);
+
+// ---------------------------------------------------------------------------
+// Stops
+
+/// The pending result code; it becomes 0.
+uint16_t io_result();
+/// Ends the run with the stop message and the code's low 8 bits as exit status.
+[[noreturn]] void stop_run(uint16_t code, place where);
+/// Ends the run without a message; console_out is written out first.
+/// 0 for a normal end, 1 after a tool's own error message.
+[[noreturn]] void end_run(int status = 0);
+/// Stops the run when the result code is not 0 (a checked operation).
+void check(place where);
+
+template <int N>
+inline byte text_char(const bstring<N>& s, int i, place where) {
+    return text_char(text_view(s.at + 1, s.at[0]), N, i, where);
+}
+
+// ---------------------------------------------------------------------------
+// Line files
+
+enum class file_mode : byte { closed, reading, writing };
+
+/// Complete blocks of this size are what a file holds after a stop.
+inline constexpr int file_block_size = 128;
+/// Bytes are moved to and from the system in chunks of this size.
+inline constexpr int file_buffer_size = 512 * file_block_size;
+
+struct line_file {
+    file_mode mode = file_mode::closed;
+    bool device = false;     // a terminal: output is passed on at once
+    bool standard = false;   // on the standard input or output
+    bool cr_seen = false;    // the last line ended in CR; an LF right after it belongs to it
+    bool drained = false;    // the system has nothing more to deliver
+    int fd = -1;
+    bstring<255> name;
+    int pos = 0;             // reading: next byte in buffer
+    int fill = 0;            // reading: bytes in buffer
+    int pending = 0;         // writing: bytes not yet passed on
+    uint64_t passed = 0;     // writing: bytes passed on to the system
+    uint64_t consumed = 0;   // reading: file offset of buffer[fill]
+    byte buffer[file_buffer_size];
+};
+
+extern line_file console_in;
+extern line_file console_out;
+
+/// Opens the named existing file for reading; an empty name reads standard input.
+void open_read(line_file& f, text_view name);
+/// Creates or empties the named file for writing; an empty name writes standard output.
+void open_write(line_file& f, text_view name);
+/// Writes out pending output and closes f; 103 when f is not open.
+void close_file(line_file& f);
+/// True when nothing is left to read or the next character is Ctrl-Z.
+bool at_eof(line_file& f);
+/// Reads one line into s (its first capacity characters) and moves past its
+/// line end.  CR LF, a lone CR and a lone LF end a line; Ctrl-Z ends the file.
+void read_line(line_file& f, text_target s);
+/// Reads up to capacity characters of the current line into s.  Returns true
+/// when the line ended there (its line end is passed over), false when more
+/// characters of the same line follow.
+bool read_line_part(line_file& f, text_target s);
+/// File offset of the next character to read (for re-reading a long line).
+uint64_t read_offset(line_file& f);
+/// Continues reading a disk file at an offset that read_offset gave.
+void seek_read(line_file& f, uint64_t offset);
+void write_text(line_file& f, text_view text);
+void write_char(line_file& f, byte c);
+/// Ends the current line with CR LF.
+void write_line(line_file& f);
+/// Deletes the file whose name f holds.
+void erase_file(line_file& f);
+/// Renames the file whose name f holds, never replacing an existing file.
+void rename_file(line_file& f, text_view new_name);
+
+/// Finds a file in the current directory whose name equals name letter case
+/// aside, trying name itself first, then its lower-case form; the name found
+/// is stored in found.  False when there is none.
+bool find_name_any_case(text_view name, text_target found);
+/// True when both names designate one existing file (same device and inode).
+bool same_file(text_view a, text_view b);
+
+// ---------------------------------------------------------------------------
+// Number fields
+
+struct parsed_int {
+    int32_t value;       // 0 on failure
+    uint16_t error_pos;  // 0 on success, else the position where reading failed
+};
+
+/// Reads a decimal (or "$" hexadecimal) number after leading blanks.
+parsed_int parse_int(text_view s);
+/// value range-checked to 0 .. 65535 for storing into a 16-bit unsigned variable.
+uint16_t to_word(int32_t value, place where);
+/// value range-checked to lo .. hi.
+int32_t to_range(int32_t value, int32_t lo, int32_t hi, place where);
+/// 32-bit signed division truncating toward zero; 200 on a zero divisor.
+int32_t div32(int32_t a, int32_t b, place where);
+/// Remainder of div32, with the sign of the dividend; 200 on a zero divisor.
+int32_t mod32(int32_t a, int32_t b, place where);
+/// 16-bit unsigned division; 200 on a zero divisor.
+uint16_t div16(uint16_t a, uint16_t b, place where);
+/// Wrapping 32-bit arithmetic.
+int32_t add32(int32_t a, int32_t b);
+int32_t sub32(int32_t a, int32_t b);
+int32_t mul32(int32_t a, int32_t b);
+/// Decimal text of value, blanks in front up to width, stored into target.
+void int_to_text(int64_t value, int width, text_target target);
+/// Writes the decimal text of value, blanks in front up to width.
+void write_int(line_file& f, int64_t value, int width);
+
+// ---------------------------------------------------------------------------
+// Screen control (a terminal on the standard output only)
+
+/// Empties the screen in its normal colours, cursor at column 1, row 1.
+void clear_screen();
+/// Puts the cursor at a column and row counted from 1.
+void goto_xy(byte column, byte row);
+
+// ---------------------------------------------------------------------------
+// Rewriting a file in place
+
+/// The backup name: name cut at its first "." followed by ".bak".
+void make_backup_name(text_view name, text_target backup);
+/// Checks that the named file exists and can be rewritten, and makes the
+/// backup name.  Ends the run with the not-found message when the file does
+/// not exist, and with a message when the backup name designates the file.
+void prepare_backup(text_view name, text_target backup);
+/// Moves the file to its backup name (replacing an older backup), opens the
+/// backup as input and creates the name afresh as output.
+void make_backup(text_view name, text_view backup, line_file& input, line_file& output);
+/// prepare_backup and make_backup in one.
+void replace_with_backup(text_view name, text_target backup, line_file& input,
+                         line_file& output);
+
+// ---------------------------------------------------------------------------
+// Texts of the suite
+
+/// With "--help" or "--version" as the sole argument, prints the usage text
+/// or the version and ends the run with exit status 0; otherwise returns.
+void offer_help(const char* tool, const char* usage);
+/// The two credit lines with the build-time author and collection names.
+void write_credit_lines(place where);
