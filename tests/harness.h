@@ -1,0 +1,82 @@
+// Runs the built tools in a scratch directory and compares exact bytes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace harness {
+
+/// A fresh directory under the system's temporary directory, removed at the end.
+struct scratch {
+    std::string path;
+    scratch();
+    ~scratch();
+    scratch(const scratch&) = delete;
+    scratch& operator=(const scratch&) = delete;
+
+    std::string at(const std::string& name) const { return path + "/" + name; }
+    void put(const std::string& name, const std::string& bytes) const;
+    std::string get(const std::string& name) const;
+    bool has(const std::string& name) const;
+    /// Names of the directory's entries, sorted.
+    std::vector<std::string> names() const;
+};
+
+struct run_options {
+    std::string input;              // bytes on the standard input
+    long file_size_limit = -1;      // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+    long open_files_limit = -1;     // RLIMIT_NOFILE
+    std::vector<std::string> env;   // extra NAME=value entries
+};
+
+struct run_result {
+    std::string out;   // everything written to the standard output
+    int status = -1;   // exit status, or -1 when the run died by a signal
+    int signal = 0;    // the signal that ended the run, if any
+};
+
+/// Path of a built tool.
+std::string tool_path(const std::string& tool);
+
+/// Runs tool with args in dir; the standard output goes to a file.
+run_result run(const scratch& dir, const std::string& tool, const std::vector<std::string>& args,
+               const run_options& options = {});
+
+/// A readable dump of bytes: printable characters as they are, others as <hex>.
+std::string show(const std::string& bytes);
+
+/// The lines joined, each ended by CR LF.
+std::string crlf(const std::vector<std::string>& lines);
+
+}  // namespace harness
+
+/// Byte-exact comparison with a readable dump of both sides on a mismatch.
+#define EXPECT_BYTES(expected, actual)                                                   \
+    EXPECT_EQ(harness::show(expected), harness::show(actual))
+
+namespace harness {
+
+/// A program running in a real terminal: a private tmux server at 80x25.
+struct terminal {
+    std::string socket;
+    std::string status_file;  // the command's exit status, once it has ended
+    terminal(const scratch& dir, const std::string& command_line, int columns = 80, int rows = 25);
+    ~terminal();
+    terminal(const terminal&) = delete;
+    terminal& operator=(const terminal&) = delete;
+
+    /// Types keys as tmux send-keys takes them ("Enter", "C-c", or literal text with literal=true).
+    void keys(const std::string& keys, bool literal = false) const;
+    /// The screen as a person sees it: one string per row, trailing blanks dropped.
+    std::vector<std::string> screen() const;
+    /// The cursor's column and row, counted from 1.
+    std::pair<int, int> cursor() const;
+    /// Waits (up to the timeout) until the screen holds text; true when it does.
+    bool wait_for(const std::string& text, double seconds = 10) const;
+    /// Waits until the command has ended and returns its exit status (-1 on timeout).
+    int wait_exit(double seconds = 10) const;
+};
+
+}  // namespace harness

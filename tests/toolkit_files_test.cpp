@@ -1,0 +1,251 @@
+// Line files: line ends, Ctrl-Z, long lines, result codes and what a stop
+// leaves in a file.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "toolkit.h"
+
+namespace {
+
+std::string str(text_view t) { return std::string(reinterpret_cast<const char*>(t.chars), t.length); }
+
+text_view view(const std::string& s) {
+    return text_view(reinterpret_cast<const byte*>(s.data()), static_cast<int>(s.size()));
+}
+
+class LineFiles : public testing::Test {
+protected:
+    harness::scratch dir;
+    line_file f;
+
+    void SetUp() override {
+        char* argv[] = {const_cast<char*>("test"), nullptr};
+        start_run(1, argv);
+        io_result();
+    }
+    void TearDown() override {
+        if (f.mode != file_mode::closed) close_file(f);
+        io_result();
+    }
+
+    // Every line of the named file as read at capacity 255.
+    std::vector<std::string> lines_of(const std::string& bytes) {
+        dir.put("in", bytes);
+        open_read(f, view(dir.at("in")));
+        EXPECT_EQ(io_result(), 0);
+        std::vector<std::string> lines;
+        while (!at_eof(f)) {
+            line255 s;
+            read_line(f, s);
+            lines.push_back(str(s));
+            if (lines.size() > 100) break;
+        }
+        EXPECT_EQ(io_result(), 0);
+        return lines;
+    }
+};
+
+using lines = std::vector<std::string>;
+
+TEST_F(LineFiles, EveryKindOfLineEndEndsALine) {
+    struct case_ {
+        std::string bytes;
+        lines expected;
+    };
+    const case_ cases[] = {
+        {"AB\r\nCD\rEF", {"AB", "CD", "EF"}},
+        {"AB\nCD\n", {"AB", "CD"}},
+        {"AB\n\rCD", {"AB", "", "CD"}},
+        {"AB\r\r\nCD\r\n", {"AB", "", "CD"}},
+        {"AB\r\n\r\nCD\r\n", {"AB", "", "CD"}},
+        {"AB\r\n\x1a" "CD\r\n", {"AB"}},
+        {"AB\x1a" "CD", {"AB"}},
+        {"\x1a", {}},
+        {"", {}},
+        {"\r\n", {""}},
+        {std::string("A\0B\r\n", 5), {std::string("A\0B", 3)}},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(lines_of(c.bytes), c.expected) << harness::show(c.bytes);
+        close_file(f);
+    }
+}
+
+TEST_F(LineFiles, LongLineIsCutAndTheNextLineFollows) {
+    std::string line(300, 'x');
+    EXPECT_EQ(lines_of(line + "\r\nnext\r\n"), (lines{std::string(255, 'x'), "next"}));
+}
+
+TEST_F(LineFiles, CarriageReturnAtTheEndOfAChunkStillPairsWithItsLineFeed) {
+    // The CR is the last byte of the first chunk read, its LF the first of the next.
+    std::string first(file_buffer_size - 1, 'a');
+    EXPECT_EQ(lines_of(first + "\r\nnext\r\n"), (lines{std::string(255, 'a'), "next"}));
+}
+
+TEST_F(LineFiles, AtEofIsTrueAfterALastLineWithoutLineEnd) {
+    dir.put("in", "AB");
+    open_read(f, view(dir.at("in")));
+    line255 s;
+    EXPECT_FALSE(at_eof(f));
+    read_line(f, s);
+    EXPECT_EQ(str(s), "AB");
+    EXPECT_TRUE(at_eof(f));
+    read_line(f, s);
+    EXPECT_EQ(str(s), "");
+    EXPECT_EQ(io_result(), 0);
+}
+
+TEST_F(LineFiles, LineReadInPartsTellsWhereTheLineEnds) {
+    std::string big(600, 'y');
+    dir.put("in", big + "\r\n" + std::string(255, 'z') + "\nlast");
+    open_read(f, view(dir.at("in")));
+    line255 s;
+    std::vector<std::pair<int, bool>> parts;
+    while (!at_eof(f)) {
+        bool ended = read_line_part(f, s);
+        parts.emplace_back(text_length(s), ended);
+    }
+    EXPECT_EQ(parts, (std::vector<std::pair<int, bool>>{
+                         {255, false}, {255, false}, {90, true}, {255, true}, {4, true}}));
+}
+
+TEST_F(LineFiles, OffsetTakenBeforeALineReadsItAgain) {
+    dir.put("in", "one\r\ntwo\r\nthree");
+    open_read(f, view(dir.at("in")));
+    line255 s;
+    read_line(f, s);
+    uint64_t mark = read_offset(f);
+    EXPECT_EQ(mark, 5u);
+    read_line(f, s);
+    read_line(f, s);
+    seek_read(f, mark);
+    read_line(f, s);
+    EXPECT_EQ(str(s), "two");
+}
+
+TEST_F(LineFiles, FailedOpensLeaveTheSystemCode) {
+    dir.put("plain", "x");
+    struct case_ {
+        std::string name;
+        uint16_t code;
+    };
+    const case_ cases[] = {
+        {dir.at("missing"), 2},
+        {dir.at("nodir/file"), 3},
+        {dir.at("plain/file"), 3},
+        {dir.path, 5},
+    };
+    for (auto& c : cases) {
+        open_read(f, view(c.name));
+        EXPECT_EQ(f.mode, file_mode::closed);
+        EXPECT_EQ(io_result(), c.code) << c.name;
+        EXPECT_EQ(io_result(), 0);
+    }
+    open_write(f, view(dir.path));
+    EXPECT_EQ(io_result(), 5);
+    open_write(f, view(dir.at("nodir/file")));
+    EXPECT_EQ(io_result(), 3);
+}
+
+TEST_F(LineFiles, OperationsOnTheWrongStateSetTheirCodes) {
+    close_file(f);
+    EXPECT_EQ(io_result(), 103);
+    line255 s;
+    read_line(f, s);
+    EXPECT_EQ(io_result(), 104);
+    EXPECT_FALSE(at_eof(f));
+    EXPECT_EQ(io_result(), 104);
+    write_text(f, "x");
+    EXPECT_EQ(io_result(), 105);
+    write_line(f);
+    EXPECT_EQ(io_result(), 105);
+}
+
+TEST_F(LineFiles, PendingCodeMakesReadsAndWritesDoNothing) {
+    dir.put("in", "AB\r\n");
+    open_read(f, view(dir.at("missing")));  // probed, not followed by io_result
+    open_read(f, view(dir.at("in")));
+    line255 s;
+    read_line(f, s);
+    EXPECT_EQ(str(s), "");
+    EXPECT_FALSE(at_eof(f));
+    EXPECT_EQ(io_result(), 2);
+    read_line(f, s);
+    EXPECT_EQ(str(s), "AB");
+}
+
+TEST_F(LineFiles, RenameNeverReplacesAFile) {
+    dir.put("a", "first");
+    dir.put("b", "second");
+    open_read(f, view(dir.at("a")));
+    close_file(f);
+    rename_file(f, view(dir.at("b")));
+    EXPECT_EQ(io_result(), 5);
+    EXPECT_EQ(dir.get("a"), "first");
+    EXPECT_EQ(dir.get("b"), "second");
+    rename_file(f, view(dir.at("c")));
+    EXPECT_EQ(io_result(), 0);
+    EXPECT_EQ(str(f.name), dir.at("c"));
+    EXPECT_FALSE(dir.has("a"));
+    erase_file(f);
+    EXPECT_EQ(io_result(), 0);
+    EXPECT_FALSE(dir.has("c"));
+    erase_file(f);
+    EXPECT_EQ(io_result(), 2);
+}
+
+TEST_F(LineFiles, WriteLineIsCrLfAndNothingElseEndsALine) {
+    open_write(f, view(dir.at("out")));
+    write_text(f, "AB");
+    write_char(f, 'C');
+    write_int(f, -5, 4);
+    write_line(f);
+    write_line(f);
+    close_file(f);
+    EXPECT_EQ(io_result(), 0);
+    EXPECT_EQ(dir.get("out"), "ABC  -5\r\n\r\n");
+}
+
+TEST_F(LineFiles, NameWithANulByteOpensNothing) {
+    dir.put("in", "x");
+    std::string name = dir.at("in") + std::string("\0tail", 5);
+    open_read(f, view(name));
+    EXPECT_EQ(f.mode, file_mode::closed);
+    EXPECT_NE(io_result(), 0);
+}
+
+// What a stop leaves: the complete 128-byte blocks of an open output file,
+// and the stop message on the standard output after what console_out held.
+TEST_F(LineFiles, StopKeepsCompleteBlocksAndPrintsTheMessage) {
+    std::string out_name = dir.at("stdout");
+    auto body = [&] {
+        int fd = open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 1);
+        char* argv[] = {const_cast<char*>("test"), nullptr};
+        start_run(1, argv);
+        open_write(f, view(dir.at("out")));
+        write_text(f, view(std::string(300, 'w')));
+        write_text(console_out, "before");
+        write_line(console_out);
+        stop_run(0x0105, place{0x0000, 0x0190});
+    };
+    EXPECT_EXIT(body(), testing::ExitedWithCode(5), "");
+    EXPECT_EQ(dir.get("out"), std::string(256, 'w'));
+    EXPECT_EQ(dir.get("stdout"), "before\r\nRuntime error 005 at 0000:0190.\r\n");
+}
+
+TEST_F(LineFiles, CheckStopsWithThePendingCode) {
+    auto body = [&] {
+        open_read(f, view(dir.at("missing")));
+        check(place{0x0002, 0xABCD});
+    };
+    EXPECT_EXIT(body(), testing::ExitedWithCode(2), "");
+}
+
+}  // namespace
