@@ -6,6 +6,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "internal.h"
 
 uint16_t result_code = 0;
@@ -74,17 +78,37 @@ bool refill(line_file& f) {
 bool have_input(line_file& f) { return f.pos < f.fill || refill(f); }
 
 // An LF right after a CR belongs to the line end that the CR began.
-void finish_line_end(line_file& f) {
-    if (!f.cr_seen) return;
+void pass_lf_after_cr(line_file& f) {
     f.cr_seen = false;
     if (have_input(f) && f.buffer[f.pos] == lf) ++f.pos;
 }
 
+inline void finish_line_end(line_file& f) {
+    if (f.cr_seen) pass_lf_after_cr(f);
+}
+
 bool is_line_stop(byte c) { return c == cr || c == lf || c == ctrl_z; }
 
-// Index of the first CR, LF or Ctrl-Z in p[0..n), or n.
+// Index of the first CR, LF or Ctrl-Z in p[0..n), or n.  Lines are found
+// sixteen bytes at a time where the processor allows it.
 int find_line_stop(const byte* p, int n) {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    // Bytes up to Ctrl-Z are few in text; each found is looked at singly.
+    const __m128i highest_stop = _mm_set1_epi8(static_cast<char>(ctrl_z));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i low = _mm_cmpeq_epi8(_mm_subs_epu8(chunk, highest_stop), zero);
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(low));
+        while (mask != 0) {
+            int at = i + __builtin_ctz(mask);
+            if (is_line_stop(p[at])) return at;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < n; ++i)
         if (is_line_stop(p[i])) return i;
     return n;
 }
@@ -113,6 +137,20 @@ bool read_chars(line_file& f, text_target s, bool cut) {
     s.at[0] = 0;
     if (!reading_allowed(f)) return true;
     finish_line_end(f);
+    if (f.pos < f.fill) {
+        // The usual case: the whole line stands in the buffer.
+        const byte* start = f.buffer + f.pos;
+        int avail = f.fill - f.pos;
+        int n = find_line_stop(start, avail);
+        if (n < avail && (cut || n <= s.capacity)) {
+            int keep = n < s.capacity ? n : s.capacity;
+            std::memcpy(s.at + 1, start, static_cast<size_t>(keep));
+            s.at[0] = static_cast<byte>(keep);
+            f.pos += n;
+            pass_line_end(f);
+            return true;
+        }
+    }
     int taken = 0;
     while (have_input(f)) {
         const byte* start = f.buffer + f.pos;

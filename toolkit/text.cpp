@@ -11,11 +11,6 @@ int clamp_length(int n, int capacity) { return n < capacity ? n : capacity; }
 
 }  // namespace
 
-text_view::text_view(const char* s)
-    : chars(reinterpret_cast<const byte*>(s)), length(static_cast<int>(std::strlen(s))) {
-    if (length > concat_limit) length = concat_limit;
-}
-
 void text_assign(text_target s, text_view src) {
     int n = clamp_length(src.length, s.capacity);
     std::memmove(s.at + 1, src.chars, static_cast<size_t>(n));
@@ -50,7 +45,9 @@ int16_t text_pos(text_view needle, text_view s) {
     if (s.length == 0) return 0;
     if (needle.length == 0) return 1;
     if (needle.length > s.length) return 0;
-    const void* hit = memmem(s.chars, static_cast<size_t>(s.length), needle.chars,
+    const void* hit = needle.length == 1
+                          ? std::memchr(s.chars, needle.chars[0], static_cast<size_t>(s.length))
+                          : memmem(s.chars, static_cast<size_t>(s.length), needle.chars,
                              static_cast<size_t>(needle.length));
     if (hit == nullptr) return 0;
     return static_cast<int16_t>(static_cast<const byte*>(hit) - s.chars + 1);

@@ -24,7 +24,9 @@ struct place {
 template <int N>
 struct bstring {
     static_assert(N >= 1 && N <= 255, "a bounded string holds 1 to 255 characters");
-    byte at[N + 1] = {0};
+    byte at[N + 1];
+    // Starts empty; the elements past the length hold no defined value.
+    bstring() { at[0] = 0; }
 };
 
 using line255 = bstring<255>;
@@ -36,7 +38,10 @@ struct text_view {
 
     template <int N>
     text_view(const bstring<N>& s) : chars(s.at + 1), length(s.at[0]) {}
-    text_view(const char* s);
+    // Inline, so that the length of a literal is known when the tool is built.
+    text_view(const char* s)
+        : chars(reinterpret_cast<const byte*>(s)),
+          length(__builtin_strlen(s) > 255 ? 255 : static_cast<int>(__builtin_strlen(s))) {}
     text_view(const byte* p, int n) : chars(p), length(n) {}
 };
 

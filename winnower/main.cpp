@@ -2,6 +2,8 @@
 // !PICKED.  A line's key is its text before the first comma (before the first
 // blank when it has no comma); the line is picked when the key, a name between
 // double quotes, stands in a line of the control list.
+#include <cstring>
+
 #include "toolkit.h"
 
 namespace {
@@ -35,8 +37,6 @@ line_file picked;
 bstring<255> control_table[control_table_size];
 int16_t entry_count;
 line255 quote_line;
-line255 quote_key;
-line255 quoted_key;
 int16_t line_counter;
 
 void say(text_view text) {
@@ -45,30 +45,113 @@ void say(text_view text) {
     check(at_console);
 }
 
-void cut_quote_key() {
-    int16_t comma = text_pos(",", quote_line);
-    if (comma > 0)
-        quote_key = text_copy(quote_line, 1, comma - 1);
-    else
-        quote_key = text_copy(quote_line, 1, text_pos(" ", quote_line) - 1);
+// The quote key: the line's text before its first comma, or before its first
+// blank when it has no comma (empty when it has neither), with the number of
+// double quotes it holds.
+struct quote_key {
+    text_view text;
+    int quotes;
+};
+
+quote_key quote_key_of(const line255& line) {
+    const byte* text = line.at + 1;
+    int length = line.at[0];
+    int blank = -1;
+    int quotes = 0, quotes_before_blank = 0;
+    for (int i = 0; i < length; ++i) {
+        byte c = text[i];
+        if (c == ',') return {text_view(text, i), quotes};
+        if (c == '"') ++quotes;
+        if (c == ' ' && blank < 0) {
+            blank = i;
+            quotes_before_blank = quotes;
+        }
+    }
+    if (blank < 0) return {text_view(text, 0), 0};
+    return {text_view(text, blank), quotes_before_blank};
 }
 
-// An empty key picks nothing.  A key without double quotes (a plain CSV
-// symbol) is looked up as a whole name, between double quotes, so that B is
-// not found inside "IBM".
-bool key_is_listed() {
-    int key_length = text_length(quote_key);
-    if (key_length == 0) return false;
-    text_view needle = quote_key;
-    if (text_pos("\"", quote_key) == 0) {
-        if (key_length + 2 > 255) return false;
-        text_assign(quoted_key, "\"");
-        text_append(quoted_key, quote_key);
-        text_append(quoted_key, "\"");
-        needle = quoted_key;
+// The control table as one text, its entries parted by commas.  A key never
+// holds a comma, so a key stands in this text exactly when it stands in one
+// of the entries.
+constexpr int control_text_size = control_table_size * 256;
+byte control_text[control_text_size];
+int control_text_length;
+
+// Every name of the control text, that is the text between a double quote
+// and the next one, in a hash set.  A key that is one name between double
+// quotes stands in the control text exactly when its name is in the set, so
+// a line costs one lookup instead of a search of every entry.
+constexpr uint32_t name_slots = 32768;  // more than the control text can hold names
+// The part of the table in use: twice the names at least, so that a lookup
+// stays within a few cache lines.
+uint32_t slot_mask;
+struct name_slot {
+    uint32_t hash;
+    uint16_t start;   // position in the control text, plus 1; 0 for an empty slot
+    uint16_t length;
+};
+name_slot name_set[name_slots];
+
+uint32_t hash_of(text_view name) {
+    uint32_t h = 2166136261u;
+    for (int i = 0; i < name.length; ++i) h = (h ^ name.chars[i]) * 16777619u;
+    return h;
+}
+
+// The slot that holds the name, or the empty slot where it belongs.
+name_slot& slot_for(text_view name, uint32_t h) {
+    for (uint32_t i = h & slot_mask;; i = (i + 1) & slot_mask) {
+        name_slot& slot = name_set[i];
+        if (slot.start == 0) return slot;
+        if (slot.hash == h && slot.length == name.length &&
+            std::memcmp(control_text + slot.start - 1, name.chars,
+                        static_cast<size_t>(name.length)) == 0)
+            return slot;
     }
+}
+
+void index_control_table() {
+    control_text_length = 0;
+    for (int i = 0; i < entry_count; ++i) {
+        if (i > 0) control_text[control_text_length++] = ',';
+        int n = text_length(control_table[i]);
+        std::memcpy(control_text + control_text_length, control_table[i].at + 1,
+                    static_cast<size_t>(n));
+        control_text_length += n;
+    }
+    uint32_t quotes = 0;
+    for (int i = 0; i < control_text_length; ++i) quotes += control_text[i] == '"';
+    slot_mask = 63;
+    while (slot_mask + 1 < 2 * quotes) slot_mask = slot_mask * 2 + 1;
+    int open_quote = -1;
+    for (int i = 0; i < control_text_length; ++i) {
+        if (control_text[i] != '"') continue;
+        if (open_quote >= 0) {
+            text_view name(control_text + open_quote + 1, i - open_quote - 1);
+            uint32_t h = hash_of(name);
+            name_slot& slot = slot_for(name, h);
+            if (slot.start == 0)
+                slot = {h, static_cast<uint16_t>(open_quote + 2), static_cast<uint16_t>(name.length)};
+        }
+        open_quote = i;
+    }
+}
+
+bool name_is_listed(text_view name) { return slot_for(name, hash_of(name)).start != 0; }
+
+// An empty key picks nothing.  A key without double quotes (a plain CSV
+// symbol) is looked up as a whole name, as if it stood between double quotes,
+// so that B is not found inside "IBM".  Any other key is searched for in
+// every entry as it stands.
+bool key_is_listed(quote_key key) {
+    text_view k = key.text;
+    if (k.length == 0) return false;
+    if (key.quotes == 0) return name_is_listed(k);
+    if (key.quotes == 2 && k.length >= 2 && k.chars[0] == '"' && k.chars[k.length - 1] == '"')
+        return name_is_listed(text_view(k.chars + 1, k.length - 2));
     for (int i = 0; i < entry_count; ++i)
-        if (text_pos(needle, control_table[i]) > 0) return true;
+        if (text_pos(k, control_table[i]) > 0) return true;
     return false;
 }
 
@@ -112,6 +195,7 @@ int main(int argc, char** argv) {
     }
     close_file(control_list);
     check(at_control_close);
+    index_control_table();
 
     open_write(picked, "!PICKED");
     check(at_create_picked);
@@ -129,8 +213,7 @@ int main(int argc, char** argv) {
         ++line_counter;
         read_line(quotes, quote_line);
         check(at_quotes_read);
-        cut_quote_key();
-        if (key_is_listed()) {
+        if (key_is_listed(quote_key_of(quote_line))) {
             write_text(picked, quote_line);
             write_line(picked);
             check(at_pick_write);
