@@ -45,8 +45,7 @@ void write_control_line(place where) {
 // The piece a ticker line adds: an opening double quote and at most six
 // characters of the name.  A name already quoted keeps its own quotes.
 void make_name_piece() {
-    while (text_length(ticker) > 0 &&
-           text_char(ticker, text_length(ticker), at_last_char) == ' ')
+    while (text_length(ticker) > 0 && text_char(ticker, text_length(ticker), at_last_char) == ' ')
         text_delete(ticker, text_length(ticker), 1);
     if (text_pos("\"", ticker) == 0) {
         line255 quoted;
@@ -86,11 +85,13 @@ int main(int argc, char** argv) {
     for (;;) {
         bool done = at_eof(tickers);
         check(at_tickers_eof);
-        if (done) break;
+        if (done)
+            break;
         read_line(tickers, ticker);
         check(at_tickers_read);
         // An empty line is skipped like a line that begins with a blank.
-        if (text_length(ticker) == 0 || text_char(ticker, 1, at_first_char) == ' ') continue;
+        if (text_length(ticker) == 0 || text_char(ticker, 1, at_first_char) == ' ')
+            continue;
         make_name_piece();
         text_append(pending_line, ticker);
         if (text_length(pending_line) > control_line_limit) {

@@ -20,11 +20,12 @@ namespace harness {
 
 scratch::scratch() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/tools-test-XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tools-test-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    if (mkdtemp(buffer.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
     path = buffer.data();
 }
 
@@ -37,12 +38,14 @@ scratch::~scratch() {
 void scratch::put(const std::string& name, const std::string& bytes) const {
     std::ofstream out(at(name), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + at(name));
+    if (!out)
+        throw std::runtime_error("cannot write " + at(name));
 }
 
 std::string scratch::get(const std::string& name) const {
     std::ifstream in(at(name), std::ios::binary);
-    if (!in) return "<missing " + name + ">";
+    if (!in)
+        return "<missing " + name + ">";
     std::ostringstream all;
     all << in.rdbuf();
     return all.str();
@@ -56,10 +59,12 @@ bool scratch::has(const std::string& name) const {
 std::vector<std::string> scratch::names() const {
     std::vector<std::string> result;
     DIR* d = opendir(path.c_str());
-    if (d == nullptr) return result;
+    if (d == nullptr)
+        return result;
     while (dirent* e = readdir(d)) {
         std::string n = e->d_name;
-        if (n != "." && n != "..") result.push_back(n);
+        if (n != "." && n != "..")
+            result.push_back(n);
     }
     closedir(d);
     std::sort(result.begin(), result.end());
@@ -80,19 +85,22 @@ run_result run(const scratch& dir, const std::string& tool, const std::vector<st
     std::vector<std::string> argv_text{program};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& a : argv_text) argv.push_back(a.data());
+    for (auto& a : argv_text)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> env_text{"PATH=/usr/bin:/bin", "LC_ALL=C"};
     env_text.insert(env_text.end(), options.env.begin(), options.env.end());
     std::vector<char*> envp;
-    for (auto& e : env_text) envp.push_back(e.data());
+    for (auto& e : env_text)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
 
     pid_t pid = fork();
     if (pid == 0) {
         int in = open(in_path.c_str(), O_RDONLY);
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || chdir(dir.path.c_str()) != 0) _exit(127);
+        if (in < 0 || out < 0 || chdir(dir.path.c_str()) != 0)
+            _exit(127);
         dup2(in, 0);
         dup2(out, 1);
         close(in);
@@ -114,8 +122,10 @@ run_result run(const scratch& dir, const std::string& tool, const std::vector<st
     run_result result;
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
-    if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-    if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
+    if (WIFEXITED(wstatus))
+        result.status = WEXITSTATUS(wstatus);
+    if (WIFSIGNALED(wstatus))
+        result.signal = WTERMSIG(wstatus);
     std::ifstream out(out_path, std::ios::binary);
     std::ostringstream all;
     all << out.rdbuf();
@@ -143,7 +153,8 @@ std::string show(const std::string& bytes) {
 
 std::string crlf(const std::vector<std::string>& lines) {
     std::string s;
-    for (auto& l : lines) s += l + "\r\n";
+    for (auto& l : lines)
+        s += l + "\r\n";
     return s;
 }
 
@@ -167,10 +178,12 @@ std::string quote(const std::string& s) {
 std::string capture_output(const std::string& command) {
     std::string out;
     FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return out;
+    if (p == nullptr)
+        return out;
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
     pclose(p);
     return out;
 }
@@ -190,7 +203,8 @@ terminal::terminal(const scratch& dir, const std::string& command_line, int colu
                           std::to_string(columns) + " -y " + std::to_string(rows) + " " +
                           quote(script) + " && tmux -L " + socket +
                           " set-option -g remain-on-exit on >/dev/null";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("tmux did not start");
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("tmux did not start");
 }
 
 terminal::~terminal() {
@@ -202,7 +216,8 @@ terminal::~terminal() {
 
 void terminal::keys(const std::string& k, bool literal) const {
     std::string command = "tmux -L " + socket + " send-keys " + (literal ? "-l " : "") + quote(k);
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("tmux send-keys failed");
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("tmux send-keys failed");
 }
 
 std::vector<std::string> terminal::screen() const {
@@ -211,15 +226,16 @@ std::vector<std::string> terminal::screen() const {
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
-        while (!line.empty() && line.back() == ' ') line.pop_back();
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
         rows.push_back(line);
     }
     return rows;
 }
 
 std::pair<int, int> terminal::cursor() const {
-    std::string text = capture_output("tmux -L " + socket +
-                                      " display-message -p '#{cursor_x} #{cursor_y}'");
+    std::string text =
+        capture_output("tmux -L " + socket + " display-message -p '#{cursor_x} #{cursor_y}'");
     int x = 0, y = 0;
     std::sscanf(text.c_str(), "%d %d", &x, &y);
     return {x + 1, y + 1};
@@ -228,7 +244,8 @@ std::pair<int, int> terminal::cursor() const {
 bool terminal::wait_for(const std::string& text, double seconds) const {
     for (double waited = 0; waited < seconds; waited += 0.02) {
         for (auto& row : screen())
-            if (row.find(text) != std::string::npos) return true;
+            if (row.find(text) != std::string::npos)
+                return true;
         usleep(20000);
     }
     return false;
@@ -238,7 +255,8 @@ int terminal::wait_exit(double seconds) const {
     for (double waited = 0; waited < seconds; waited += 0.02) {
         std::ifstream in(status_file);
         int status = -1;
-        if (in >> status) return status;
+        if (in >> status)
+            return status;
         usleep(20000);
     }
     return -1;

@@ -25,16 +25,16 @@ struct scratch {
 };
 
 struct run_options {
-    std::string input;              // bytes on the standard input
-    long file_size_limit = -1;      // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
-    long open_files_limit = -1;     // RLIMIT_NOFILE
-    std::vector<std::string> env;   // extra NAME=value entries
+    std::string input;             // bytes on the standard input
+    long file_size_limit = -1;     // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+    long open_files_limit = -1;    // RLIMIT_NOFILE
+    std::vector<std::string> env;  // extra NAME=value entries
 };
 
 struct run_result {
-    std::string out;   // everything written to the standard output
-    int status = -1;   // exit status, or -1 when the run died by a signal
-    int signal = 0;    // the signal that ended the run, if any
+    std::string out;  // everything written to the standard output
+    int status = -1;  // exit status, or -1 when the run died by a signal
+    int signal = 0;   // the signal that ended the run, if any
 };
 
 /// Path of a built tool.
@@ -53,8 +53,7 @@ std::string crlf(const std::vector<std::string>& lines);
 }  // namespace harness
 
 /// Byte-exact comparison with a readable dump of both sides on a mismatch.
-#define EXPECT_BYTES(expected, actual)                                                   \
-    EXPECT_EQ(harness::show(expected), harness::show(actual))
+#define EXPECT_BYTES(expected, actual) EXPECT_EQ(harness::show(expected), harness::show(actual))
 
 namespace harness {
 

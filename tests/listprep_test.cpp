@@ -17,9 +17,9 @@ const lines intro = {
     "  listed on the command line this program looks for for a file named \"RORORUDA\"",
     "",
 };
-const std::string completed = crlf(intro) + crlf({"",
-    " This program written by the author, publisher of the collection",
-    " Zorodada cd rom collection."});
+const std::string completed =
+    crlf(intro) + crlf({"", " This program written by the author, publisher of the collection",
+                        " Zorodada cd rom collection."});
 
 std::string convert(const std::string& tickers) {
     harness::scratch dir;
@@ -32,7 +32,8 @@ std::string convert(const std::string& tickers) {
 
 std::string names(int count) {
     std::string s;
-    for (int i = 0; i < count; ++i) s += std::to_string(1000 + i) + "\r\n";
+    for (int i = 0; i < count; ++i)
+        s += std::to_string(1000 + i) + "\r\n";
     return s;
 }
 
@@ -62,7 +63,8 @@ TEST(Listprep, TurnsEachTickerLineIntoANamePiece) {
 TEST(Listprep, ClosesALineOnceItGrowsPast245Characters) {
     // Names of four characters make pieces of five.
     std::string pieces;
-    for (int i = 0; i < 50; ++i) pieces += "\"" + std::to_string(1000 + i);
+    for (int i = 0; i < 50; ++i)
+        pieces += "\"" + std::to_string(1000 + i);
     std::string first49 = pieces.substr(0, 245);
     EXPECT_BYTES(first49 + "\"\r\n", convert(names(49)));
     EXPECT_BYTES(pieces + "\"\r\n\"\r\n", convert(names(50)));
@@ -91,8 +93,9 @@ TEST(Listprep, WorkflowIntoWinnowerWithLfTickerList) {
                             "\"SILICON\",\"5\"", "\"T\",\"6\""}));
     EXPECT_EQ(harness::run(dir, "listprep", {}).status, 0);
     EXPECT_EQ(harness::run(dir, "winnower", {"QUOTES"}).status, 0);
-    EXPECT_BYTES(crlf({"\"GE\",\"2\"", "\"IBM\",\"3\"", "\"SILICO\",\"4\"", "\"T\",\"6\"", "\"ZZZZ\""}),
-                 dir.get("!PICKED"));
+    EXPECT_BYTES(
+        crlf({"\"GE\",\"2\"", "\"IBM\",\"3\"", "\"SILICO\",\"4\"", "\"T\",\"6\"", "\"ZZZZ\""}),
+        dir.get("!PICKED"));
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 // Line files: line ends, Ctrl-Z, long lines, result codes and what a stop
 // leaves in a file.
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -13,7 +12,9 @@
 
 namespace {
 
-std::string str(text_view t) { return std::string(reinterpret_cast<const char*>(t.chars), t.length); }
+std::string str(text_view t) {
+    return std::string(reinterpret_cast<const char*>(t.chars), t.length);
+}
 
 text_view view(const std::string& s) {
     return text_view(reinterpret_cast<const byte*>(s.data()), static_cast<int>(s.size()));
@@ -30,7 +31,8 @@ protected:
         io_result();
     }
     void TearDown() override {
-        if (f.mode != file_mode::closed) close_file(f);
+        if (f.mode != file_mode::closed)
+            close_file(f);
         io_result();
     }
 
@@ -44,7 +46,8 @@ protected:
             line255 s;
             read_line(f, s);
             lines.push_back(str(s));
-            if (lines.size() > 100) break;
+            if (lines.size() > 100)
+                break;
         }
         EXPECT_EQ(io_result(), 0);
         return lines;
@@ -64,8 +67,12 @@ TEST_F(LineFiles, EveryKindOfLineEndEndsALine) {
         {"AB\n\rCD", {"AB", "", "CD"}},
         {"AB\r\r\nCD\r\n", {"AB", "", "CD"}},
         {"AB\r\n\r\nCD\r\n", {"AB", "", "CD"}},
-        {"AB\r\n\x1a" "CD\r\n", {"AB"}},
-        {"AB\x1a" "CD", {"AB"}},
+        {"AB\r\n\x1a"
+         "CD\r\n",
+         {"AB"}},
+        {"AB\x1a"
+         "CD",
+         {"AB"}},
         {"\x1a", {}},
         {"", {}},
         {"\r\n", {""}},

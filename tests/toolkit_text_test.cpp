@@ -7,7 +7,9 @@
 
 namespace {
 
-std::string str(text_view t) { return std::string(reinterpret_cast<const char*>(t.chars), t.length); }
+std::string str(text_view t) {
+    return std::string(reinterpret_cast<const char*>(t.chars), t.length);
+}
 
 line255 text(const std::string& s) {
     line255 t;
@@ -23,9 +25,9 @@ struct copy_case {
 
 TEST(TextCopy, TakesAtMostCountCharactersFromIndex) {
     const copy_case cases[] = {
-        {"ABCDEF", 0, 3, "ABC"},  {"ABCDEF", 7, 1, ""},   {"ABCDEF", 5, 100, "EF"},
-        {"ABCDEF", 2, -1, ""},    {"ABCDEF", -5, 2, "AB"}, {"ABCDEF", 6, 1, "F"},
-        {"", 1, 1, ""},           {"ABCDEF", 1, 32767, "ABCDEF"},
+        {"ABCDEF", 0, 3, "ABC"}, {"ABCDEF", 7, 1, ""},           {"ABCDEF", 5, 100, "EF"},
+        {"ABCDEF", 2, -1, ""},   {"ABCDEF", -5, 2, "AB"},        {"ABCDEF", 6, 1, "F"},
+        {"", 1, 1, ""},          {"ABCDEF", 1, 32767, "ABCDEF"},
     };
     for (auto& c : cases)
         EXPECT_EQ(str(text_copy(c.s, c.index, c.count)), c.expected)
@@ -39,10 +41,16 @@ TEST(TextPos, FindsFirstOccurrenceExactly) {
         int expected;
     };
     const pos_case cases[] = {
-        {"", "ABC", 1},  {"", "", 0},        {"CD", "ABCDCD", 3}, {"abc", "ABC", 0},
-        {"ABCD", "ABC", 0}, {"C", "ABC", 3}, {"\"T\"", "\"IBM\"T\"GE\"", 5},
+        {"", "ABC", 1},
+        {"", "", 0},
+        {"CD", "ABCDCD", 3},
+        {"abc", "ABC", 0},
+        {"ABCD", "ABC", 0},
+        {"C", "ABC", 3},
+        {"\"T\"", "\"IBM\"T\"GE\"", 5},
     };
-    for (auto& c : cases) EXPECT_EQ(text_pos(c.needle, c.s), c.expected) << c.needle << " in " << c.s;
+    for (auto& c : cases)
+        EXPECT_EQ(text_pos(c.needle, c.s), c.expected) << c.needle << " in " << c.s;
 }
 
 TEST(TextDelete, RemovesThePositionsThatExist) {
@@ -51,7 +59,7 @@ TEST(TextDelete, RemovesThePositionsThatExist) {
         const char* expected;
     };
     const delete_case cases[] = {
-        {0, 3, "CDEF"}, {3, 2, "ABEF"}, {7, 1, "ABCDEF"}, {2, 0, "ABCDEF"},
+        {0, 3, "CDEF"},    {3, 2, "ABEF"},  {7, 1, "ABCDEF"}, {2, 0, "ABCDEF"},
         {2, -4, "ABCDEF"}, {4, 100, "ABC"}, {-2, 4, "BCDEF"}, {1, 32767, ""},
     };
     for (auto& c : cases) {
@@ -123,7 +131,8 @@ TEST(Params, SplitOnEveryCodeUpTo32) {
     };
     for (auto& c : cases) {
         std::vector<char*> argv{const_cast<char*>("tool")};
-        for (auto& a : c.argv) argv.push_back(const_cast<char*>(a.c_str()));
+        for (auto& a : c.argv)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         start_run(static_cast<int>(argv.size()) - 1, argv.data());
         ASSERT_EQ(param_count(), static_cast<int>(c.expected.size()));

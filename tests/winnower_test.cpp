@@ -42,17 +42,15 @@ TEST(Winnower, PicksTheLinesWhoseKeyStandsInTheControlList) {
     const pick_case cases[] = {
         {"quoted names",
          ibm_t_ge,
-         {"\"ATT\",\"12 3/8\"", "\"GE\",\"5\"", "\"GEN\",\"1\"", "\"IBM\",\"7 1/2\"", "\"T\",\"2\""},
+         {"\"ATT\",\"12 3/8\"", "\"GE\",\"5\"", "\"GEN\",\"1\"", "\"IBM\",\"7 1/2\"",
+          "\"T\",\"2\""},
          {"\"GE\",\"5\"", "\"IBM\",\"7 1/2\"", "\"T\",\"2\""}},
         {"a key without comma is the text before the first blank",
          ibm_t_ge,
          {"\"IBM\" 12 3/8", "\"GE\"", "\"T\"x 1"},
          {"\"IBM\" 12 3/8"}},
         {"letter case counts", ibm_t_ge, {"\"ibm\",\"1\"", "\"Ge\",\"1\""}, {}},
-        {"empty keys pick nothing",
-         ibm_t_ge,
-         {"", ",\"IBM\"", " \"IBM\"", "\"IBM\"x"},
-         {}},
+        {"empty keys pick nothing", ibm_t_ge, {"", ",\"IBM\"", " \"IBM\"", "\"IBM\"x"}, {}},
         {"plain symbols are looked up as whole names",
          ibm_t_ge,
          {"symbol,date,price", "B,2026-12-21,1.5", "GE,2026-12-21,20.25", "GEN,x,1",
@@ -63,7 +61,9 @@ TEST(Winnower, PicksTheLinesWhoseKeyStandsInTheControlList) {
          {"\"IBM\",\"1\"", "\"T\",\"2\""},
          {"\"IBM\",\"1\"", "\"T\",\"2\""}},
         {"an empty control list picks nothing", "", {"\"IBM\",\"1\"", ""}, {}},
-        {"control list with LF line ends", "\"IBM\"\n\"T\"\n", {"\"IBM\",1", "\"T\",2"},
+        {"control list with LF line ends",
+         "\"IBM\"\n\"T\"\n",
+         {"\"IBM\",1", "\"T\",2"},
          {"\"IBM\",1", "\"T\",2"}},
     };
     for (auto& c : cases) {
@@ -110,7 +110,8 @@ TEST(Winnower, ShowsADotBeforeEveryThousandthLine) {
         harness::scratch dir;
         dir.put("RORORUDA.LST", crlf({"\"T\""}));
         std::string quotes;
-        for (int i = 0; i < c.lines; ++i) quotes += "\"X\",1\r\n";
+        for (int i = 0; i < c.lines; ++i)
+            quotes += "\"X\",1\r\n";
         dir.put("Q", quotes);
         auto r = harness::run(dir, "winnower", {"Q"});
         EXPECT_EQ(r.status, 0);
@@ -134,7 +135,8 @@ TEST(Winnower, OwnMessagesEndWithStatusOneAndTouchNothing) {
     };
     for (auto& c : cases) {
         harness::scratch dir;
-        if (c.control_list) dir.put("RORORUDA.LST", crlf({"\"T\""}));
+        if (c.control_list)
+            dir.put("RORORUDA.LST", crlf({"\"T\""}));
         dir.put("Q", crlf({"\"T\",1"}));
         dir.put("!PICKED", "old");
         auto r = harness::run(dir, "winnower", c.args);
@@ -153,7 +155,8 @@ TEST(Winnower, StopsLeaveThePickedFileUntouched) {
         int status;
     };
     std::string fifty, fifty_one;
-    for (int i = 0; i < 50; ++i) fifty += "\"N" + std::to_string(i) + "\"\r\n";
+    for (int i = 0; i < 50; ++i)
+        fifty += "\"N" + std::to_string(i) + "\"\r\n";
     fifty_one = fifty + "\r\n";
     const stop_case cases[] = {
         {"missing quote listing", crlf({"\"T\""}), false, "Runtime error 002 at 0000:0115.\r\n", 2},
@@ -162,7 +165,8 @@ TEST(Winnower, StopsLeaveThePickedFileUntouched) {
     for (auto& c : cases) {
         harness::scratch dir;
         dir.put("RORORUDA.LST", c.control);
-        if (c.quotes) dir.put("Q", crlf({"\"T\",1"}));
+        if (c.quotes)
+            dir.put("Q", crlf({"\"T\",1"}));
         dir.put("!PICKED", "old");
         auto r = harness::run(dir, "winnower", {"Q"});
         EXPECT_EQ(r.status, c.status) << c.what;

@@ -19,9 +19,10 @@
 // The toolkit's own codes (101 short write, 103 not open, 104 not open for
 // input, 105 not open for output, 200 division by zero, 201 range check) are
 // raised where they happen.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "internal.h"
 
@@ -31,8 +32,10 @@ namespace {
 bool directory_part_missing(text_view name) {
     int slash = -1;
     for (int i = 0; i < name.length; ++i)
-        if (name.chars[i] == '/') slash = i;
-    if (slash <= 0) return false;
+        if (name.chars[i] == '/')
+            slash = i;
+    if (slash <= 0)
+        return false;
     char dir[256];
     std::memcpy(dir, name.chars, static_cast<size_t>(slash));
     dir[slash] = '\0';
@@ -44,29 +47,39 @@ bool directory_part_missing(text_view name) {
 
 uint16_t code_for_errno(int error, io_action action, text_view name) {
     switch (error) {
-        case ENOENT: return directory_part_missing(name) ? 3 : 2;
+        case ENOENT:
+            return directory_part_missing(name) ? 3 : 2;
         case ENOTDIR:
         case ENAMETOOLONG:
-        case ELOOP: return 3;
+        case ELOOP:
+            return 3;
         case EMFILE:
-        case ENFILE: return 4;
+        case ENFILE:
+            return 4;
         case EACCES:
         case EPERM:
         case EEXIST:
         case EISDIR:
         case ETXTBSY:
         case EBUSY:
-        case ENOTEMPTY: return 5;
+        case ENOTEMPTY:
+            return 5;
         case ENOSPC:
         case EFBIG:
-        case EDQUOT: return 101;
-        case EROFS: return 150;
+        case EDQUOT:
+            return 101;
+        case EROFS:
+            return 150;
         case ENXIO:
         case ENODEV:
         case ENOMEDIUM:
-        case EAGAIN: return 152;
-        case EIO: return action == io_action::read ? 161 : 160;
-        case EPIPE: return 160;
-        default: return 162;
+        case EAGAIN:
+            return 152;
+        case EIO:
+            return action == io_action::read ? 161 : 160;
+        case EPIPE:
+            return 160;
+        default:
+            return 162;
     }
 }

@@ -1,10 +1,11 @@
 // Line files: named text files read and written a line at a time.
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -36,7 +37,8 @@ void add_writer(line_file& f) {
 
 void drop_writer(line_file& f) {
     for (auto& w : writers)
-        if (w == &f) w = nullptr;
+        if (w == &f)
+            w = nullptr;
 }
 
 void fail(int error, io_action action, text_view name) {
@@ -46,7 +48,8 @@ void fail(int error, io_action action, text_view name) {
 // The name as the system takes it.  A name holding a NUL byte cannot name any
 // file: it must not be read as the shorter name before the NUL.
 bool system_name(text_view name, char (&out)[256]) {
-    if (std::memchr(name.chars, 0, static_cast<size_t>(name.length)) != nullptr) return false;
+    if (std::memchr(name.chars, 0, static_cast<size_t>(name.length)) != nullptr)
+        return false;
     std::memcpy(out, name.chars, static_cast<size_t>(name.length));
     out[name.length] = '\0';
     return true;
@@ -56,13 +59,18 @@ void flush_console_out();
 
 // Refills the read buffer; false when nothing more comes.
 bool refill(line_file& f) {
-    if (f.drained) return false;
-    if (&f == &console_in) flush_console_out();  // a prompt shows before its answer is read
+    if (f.drained)
+        return false;
+    if (&f == &console_in)
+        flush_console_out();  // a prompt shows before its answer is read
     for (;;) {
         ssize_t n = read(f.fd, f.buffer, sizeof f.buffer);
-        if (break_pending()) break_stop();
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) fail(errno, io_action::read, f.name);
+        if (break_pending())
+            break_stop();
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail(errno, io_action::read, f.name);
         if (n <= 0) {
             f.drained = true;
             f.pos = f.fill = 0;
@@ -80,11 +88,13 @@ bool have_input(line_file& f) { return f.pos < f.fill || refill(f); }
 // An LF right after a CR belongs to the line end that the CR began.
 void pass_lf_after_cr(line_file& f) {
     f.cr_seen = false;
-    if (have_input(f) && f.buffer[f.pos] == lf) ++f.pos;
+    if (have_input(f) && f.buffer[f.pos] == lf)
+        ++f.pos;
 }
 
 inline void finish_line_end(line_file& f) {
-    if (f.cr_seen) pass_lf_after_cr(f);
+    if (f.cr_seen)
+        pass_lf_after_cr(f);
 }
 
 bool is_line_stop(byte c) { return c == cr || c == lf || c == ctrl_z; }
@@ -103,26 +113,30 @@ int find_line_stop(const byte* p, int n) {
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(low));
         while (mask != 0) {
             int at = i + __builtin_ctz(mask);
-            if (is_line_stop(p[at])) return at;
+            if (is_line_stop(p[at]))
+                return at;
             mask &= mask - 1;
         }
     }
 #endif
     for (; i < n; ++i)
-        if (is_line_stop(p[i])) return i;
+        if (is_line_stop(p[i]))
+            return i;
     return n;
 }
 
 // Passes the line end at the read position; a Ctrl-Z is never passed.
 void pass_line_end(line_file& f) {
     byte c = f.buffer[f.pos];
-    if (c == ctrl_z) return;
+    if (c == ctrl_z)
+        return;
     ++f.pos;
     f.cr_seen = (c == cr);
 }
 
 bool reading_allowed(line_file& f) {
-    if (result_code != 0) return false;
+    if (result_code != 0)
+        return false;
     if (f.mode != file_mode::reading) {
         result_code = 104;
         return false;
@@ -135,7 +149,8 @@ bool reading_allowed(line_file& f) {
 // characters.  True when the line ended.
 bool read_chars(line_file& f, text_target s, bool cut) {
     s.at[0] = 0;
-    if (!reading_allowed(f)) return true;
+    if (!reading_allowed(f))
+        return true;
     finish_line_end(f);
     if (f.pos < f.fill) {
         // The usual case: the whole line stands in the buffer.
@@ -158,7 +173,8 @@ bool read_chars(line_file& f, text_target s, bool cut) {
         int room = s.capacity - taken;
         if (!cut && room == 0) {
             bool line_ends = is_line_stop(*start);
-            if (line_ends) pass_line_end(f);
+            if (line_ends)
+                pass_line_end(f);
             s.at[0] = static_cast<byte>(taken);
             return line_ends;
         }
@@ -182,16 +198,18 @@ void pass_on(line_file& f, int count) {
     int done = 0;
     while (done < count) {
         ssize_t w = write(f.fd, f.buffer + done, static_cast<size_t>(count - done));
-        if (break_pending()) break_stop();
-        if (w < 0 && errno == EINTR) continue;
+        if (break_pending())
+            break_stop();
+        if (w < 0 && errno == EINTR)
+            continue;
         if (w <= 0) {
             if (w < 0 && errno != ENOSPC && errno != EFBIG && errno != EDQUOT)
                 fail(errno, io_action::write, f.name);
             else
                 result_code = 101;
             if (done % file_block_size != 0 && !f.device) {
-                uint64_t kept = f.passed + static_cast<uint64_t>(done / file_block_size) *
-                                               file_block_size;
+                uint64_t kept =
+                    f.passed + static_cast<uint64_t>(done / file_block_size) * file_block_size;
                 // Not every file can be cut (a pipe); there is nothing more to do then.
                 (void)!ftruncate(f.fd, static_cast<off_t>(kept));
             }
@@ -212,7 +230,8 @@ void flush_console_out() {
 }
 
 bool writing_allowed(line_file& f) {
-    if (result_code != 0) return false;
+    if (result_code != 0)
+        return false;
     if (f.mode != file_mode::writing) {
         result_code = 105;
         return false;
@@ -237,7 +256,8 @@ void put(line_file& f, const byte* p, int n) {
 
 // A terminal shows every write operation at once.
 void end_write(line_file& f) {
-    if (f.device && f.pending > 0 && result_code == 0) pass_on(f, f.pending);
+    if (f.device && f.pending > 0 && result_code == 0)
+        pass_on(f, f.pending);
 }
 
 void reset(line_file& f, text_view name) {
@@ -267,12 +287,14 @@ void file_keep_complete_blocks() {
     for (auto* w : writers)
         if (w != nullptr && w->mode == file_mode::writing) {
             int blocks = w->pending / file_block_size * file_block_size;
-            if (blocks > 0) pass_on(*w, blocks);
+            if (blocks > 0)
+                pass_on(*w, blocks);
         }
 }
 
 void open_read(line_file& f, text_view name) {
-    if (f.mode != file_mode::closed) close_file(f);
+    if (f.mode != file_mode::closed)
+        close_file(f);
     reset(f, name);
     if (f.name.at[0] == 0) {
         f.fd = STDIN_FILENO;
@@ -301,7 +323,8 @@ void open_read(line_file& f, text_view name) {
 }
 
 void open_write(line_file& f, text_view name) {
-    if (f.mode != file_mode::closed) close_file(f);
+    if (f.mode != file_mode::closed)
+        close_file(f);
     reset(f, name);
     if (f.name.at[0] == 0) {
         f.fd = STDOUT_FILENO;
@@ -330,7 +353,8 @@ void close_file(line_file& f) {
         return;
     }
     if (f.mode == file_mode::writing) {
-        if (f.pending > 0) pass_on(f, f.pending);
+        if (f.pending > 0)
+            pass_on(f, f.pending);
         drop_writer(f);
     }
     if (!f.standard && close(f.fd) != 0 && f.mode == file_mode::writing)
@@ -340,9 +364,11 @@ void close_file(line_file& f) {
 }
 
 bool at_eof(line_file& f) {
-    if (!reading_allowed(f)) return false;
+    if (!reading_allowed(f))
+        return false;
     finish_line_end(f);
-    if (!have_input(f)) return true;
+    if (!have_input(f))
+        return true;
     return f.buffer[f.pos] == ctrl_z;
 }
 
@@ -351,12 +377,14 @@ void read_line(line_file& f, text_target s) { read_chars(f, s, true); }
 bool read_line_part(line_file& f, text_target s) { return read_chars(f, s, false); }
 
 uint64_t read_offset(line_file& f) {
-    if (f.mode == file_mode::reading) finish_line_end(f);
+    if (f.mode == file_mode::reading)
+        finish_line_end(f);
     return f.consumed - static_cast<uint64_t>(f.fill - f.pos);
 }
 
 void seek_read(line_file& f, uint64_t offset) {
-    if (!reading_allowed(f)) return;
+    if (!reading_allowed(f))
+        return;
     if (lseek(f.fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
         fail(errno, io_action::read, f.name);
         return;
@@ -367,20 +395,23 @@ void seek_read(line_file& f, uint64_t offset) {
 }
 
 void write_text(line_file& f, text_view text) {
-    if (!writing_allowed(f)) return;
+    if (!writing_allowed(f))
+        return;
     put(f, text.chars, text.length);
     end_write(f);
 }
 
 void write_char(line_file& f, byte c) {
-    if (!writing_allowed(f)) return;
+    if (!writing_allowed(f))
+        return;
     put(f, &c, 1);
     end_write(f);
 }
 
 void write_line(line_file& f) {
     static const byte line_end[2] = {cr, lf};
-    if (!writing_allowed(f)) return;
+    if (!writing_allowed(f))
+        return;
     put(f, line_end, 2);
     end_write(f);
 }
@@ -391,7 +422,8 @@ void erase_file(line_file& f) {
         result_code = 2;
         return;
     }
-    if (unlink(path) != 0) fail(errno, io_action::erase, f.name);
+    if (unlink(path) != 0)
+        fail(errno, io_action::erase, f.name);
 }
 
 void rename_file(line_file& f, text_view new_name) {
@@ -428,9 +460,12 @@ void rename_file(line_file& f, text_view new_name) {
 
 bool same_file(text_view a, text_view b) {
     char first[256], second[256];
-    if (!system_name(a, first) || !system_name(b, second)) return false;
-    struct stat x {}, y {};
-    if (stat(first, &x) != 0 || stat(second, &y) != 0) return false;
+    if (!system_name(a, first) || !system_name(b, second))
+        return false;
+    struct stat x {
+    }, y{};
+    if (stat(first, &x) != 0 || stat(second, &y) != 0)
+        return false;
     return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
@@ -440,7 +475,8 @@ bool equal_letter_case_aside(const char* a, text_view b) {
     int i = 0;
     for (; i < b.length; ++i) {
         byte x = static_cast<byte>(a[i]);
-        if (x == 0 || char_upcase(x) != char_upcase(b.chars[i])) return false;
+        if (x == 0 || char_upcase(x) != char_upcase(b.chars[i]))
+            return false;
     }
     return a[i] == '\0';
 }
@@ -463,7 +499,8 @@ struct dirent_record {
 
 bool find_name_any_case(text_view name, text_target found) {
     char path[256];
-    if (!system_name(name, path) || name.length == 0) return false;
+    if (!system_name(name, path) || name.length == 0)
+        return false;
     if (exists(path)) {
         text_assign(found, name);
         return true;
@@ -478,22 +515,25 @@ bool find_name_any_case(text_view name, text_target found) {
         return true;
     }
     int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return false;
+    if (dir < 0)
+        return false;
     static byte listing[32768];
     bool hit = false;
     for (;;) {
         long n = syscall(SYS_getdents64, dir, listing, sizeof listing);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         for (long at = 0; at < n && !hit;) {
             const auto* entry = reinterpret_cast<const dirent_record*>(listing + at);
             if (equal_letter_case_aside(entry->name, name)) {
-                text_assign(found, text_view(reinterpret_cast<const byte*>(entry->name),
-                                             name.length));
+                text_assign(found,
+                            text_view(reinterpret_cast<const byte*>(entry->name), name.length));
                 hit = true;
             }
             at += entry->length;
         }
-        if (hit) break;
+        if (hit)
+            break;
     }
     close(dir);
     return hit;

@@ -1,8 +1,9 @@
 // The run's start and its three ends: end_run, stop_run and the break stop.
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <unistd.h>
 
 #include "internal.h"
 #include "toolkit.h"
@@ -34,8 +35,10 @@ void install_handlers() {
 void write_all(int fd, const byte* p, size_t n) {
     while (n > 0) {
         ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return;
         p += w;
         n -= static_cast<size_t>(w);
     }
@@ -67,22 +70,27 @@ int16_t param_count() {
     for (int i = 1; i < arg_count; ++i) {
         const char* a = arg_values[i];
         for (int j = 0; a[j] != '\0'; ++j)
-            if (!is_separator(a[j]) && (j == 0 || is_separator(a[j - 1]))) ++count;
+            if (!is_separator(a[j]) && (j == 0 || is_separator(a[j - 1])))
+                ++count;
     }
     return static_cast<int16_t>(count > 32767 ? 32767 : count);
 }
 
 line255 param_str(int n) {
     line255 result;
-    if (n < 1) return result;
+    if (n < 1)
+        return result;
     int count = 0;
     for (int i = 1; i < arg_count; ++i) {
         const char* a = arg_values[i];
         for (int j = 0; a[j] != '\0'; ++j) {
-            if (is_separator(a[j]) || (j > 0 && !is_separator(a[j - 1]))) continue;
-            if (++count != n) continue;
+            if (is_separator(a[j]) || (j > 0 && !is_separator(a[j - 1])))
+                continue;
+            if (++count != n)
+                continue;
             int k = j;
-            while (a[k] != '\0' && !is_separator(a[k])) ++k;
+            while (a[k] != '\0' && !is_separator(a[k]))
+                ++k;
             text_assign(result, text_view(reinterpret_cast<const byte*>(a + j), k - j));
             return result;
         }
@@ -105,14 +113,18 @@ void stop_run(uint16_t code, place where) {
     int low = code & 0xFF;
     byte message[64];
     int n = 0;
-    for (const char* p = "Runtime error "; *p != '\0'; ++p) message[n++] = static_cast<byte>(*p);
+    for (const char* p = "Runtime error "; *p != '\0'; ++p)
+        message[n++] = static_cast<byte>(*p);
     message[n++] = static_cast<byte>('0' + low / 100);
     message[n++] = static_cast<byte>('0' + low / 10 % 10);
     message[n++] = static_cast<byte>('0' + low % 10);
-    for (const char* p = " at "; *p != '\0'; ++p) message[n++] = static_cast<byte>(*p);
-    for (int shift = 12; shift >= 0; shift -= 4) message[n++] = hex[(where.segment >> shift) & 15];
+    for (const char* p = " at "; *p != '\0'; ++p)
+        message[n++] = static_cast<byte>(*p);
+    for (int shift = 12; shift >= 0; shift -= 4)
+        message[n++] = hex[(where.segment >> shift) & 15];
     message[n++] = ':';
-    for (int shift = 12; shift >= 0; shift -= 4) message[n++] = hex[(where.offset >> shift) & 15];
+    for (int shift = 12; shift >= 0; shift -= 4)
+        message[n++] = hex[(where.offset >> shift) & 15];
     message[n++] = '.';
     message[n++] = 13;
     message[n++] = 10;
@@ -122,7 +134,8 @@ void stop_run(uint16_t code, place where) {
 
 void check(place where) {
     uint16_t code = result_code;
-    if (code != 0) stop_run(code, where);
+    if (code != 0)
+        stop_run(code, where);
 }
 
 uint16_t io_result() {

@@ -5,7 +5,8 @@
 #include "toolkit.h"
 
 void offer_help(const char* tool, const char* usage) {
-    if (param_count() != 1) return;
+    if (param_count() != 1)
+        return;
     line255 argument = param_str(1);
     if (text_equal(argument, "--help")) {
         write_text(console_out, usage);

@@ -55,7 +55,9 @@ struct text_target {
 };
 
 template <int N>
-inline int text_length(const bstring<N>& s) { return s.at[0]; }
+inline int text_length(const bstring<N>& s) {
+    return s.at[0];
+}
 
 /// Assigns src to s, keeping the first capacity characters.
 void text_assign(text_target s, text_view src);
@@ -124,17 +126,17 @@ inline constexpr int file_buffer_size = 512 * file_block_size;
 
 struct line_file {
     file_mode mode = file_mode::closed;
-    bool device = false;     // a terminal: output is passed on at once
-    bool standard = false;   // on the standard input or output
-    bool cr_seen = false;    // the last line ended in CR; an LF right after it belongs to it
-    bool drained = false;    // the system has nothing more to deliver
+    bool device = false;    // a terminal: output is passed on at once
+    bool standard = false;  // on the standard input or output
+    bool cr_seen = false;   // the last line ended in CR; an LF right after it belongs to it
+    bool drained = false;   // the system has nothing more to deliver
     int fd = -1;
     bstring<255> name;
-    int pos = 0;             // reading: next byte in buffer
-    int fill = 0;            // reading: bytes in buffer
-    int pending = 0;         // writing: bytes not yet passed on
-    uint64_t passed = 0;     // writing: bytes passed on to the system
-    uint64_t consumed = 0;   // reading: file offset of buffer[fill]
+    int pos = 0;            // reading: next byte in buffer
+    int fill = 0;           // reading: bytes in buffer
+    int pending = 0;        // writing: bytes not yet passed on
+    uint64_t passed = 0;    // writing: bytes passed on to the system
+    uint64_t consumed = 0;  // reading: file offset of buffer[fill]
     byte buffer[file_buffer_size];
 };
 
@@ -226,8 +228,7 @@ void prepare_backup(text_view name, text_target backup);
 /// backup as input and creates the name afresh as output.
 void make_backup(text_view name, text_view backup, line_file& input, line_file& output);
 /// prepare_backup and make_backup in one.
-void replace_with_backup(text_view name, text_target backup, line_file& input,
-                         line_file& output);
+void replace_with_backup(text_view name, text_target backup, line_file& input, line_file& output);
 
 // ---------------------------------------------------------------------------
 // Texts of the suite

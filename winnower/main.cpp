@@ -60,14 +60,17 @@ quote_key quote_key_of(const line255& line) {
     int quotes = 0, quotes_before_blank = 0;
     for (int i = 0; i < length; ++i) {
         byte c = text[i];
-        if (c == ',') return {text_view(text, i), quotes};
-        if (c == '"') ++quotes;
+        if (c == ',')
+            return {text_view(text, i), quotes};
+        if (c == '"')
+            ++quotes;
         if (c == ' ' && blank < 0) {
             blank = i;
             quotes_before_blank = quotes;
         }
     }
-    if (blank < 0) return {text_view(text, 0), 0};
+    if (blank < 0)
+        return {text_view(text, 0), 0};
     return {text_view(text, blank), quotes_before_blank};
 }
 
@@ -88,14 +91,15 @@ constexpr uint32_t name_slots = 32768;  // more than the control text can hold n
 uint32_t slot_mask;
 struct name_slot {
     uint32_t hash;
-    uint16_t start;   // position in the control text, plus 1; 0 for an empty slot
+    uint16_t start;  // position in the control text, plus 1; 0 for an empty slot
     uint16_t length;
 };
 name_slot name_set[name_slots];
 
 uint32_t hash_of(text_view name) {
     uint32_t h = 2166136261u;
-    for (int i = 0; i < name.length; ++i) h = (h ^ name.chars[i]) * 16777619u;
+    for (int i = 0; i < name.length; ++i)
+        h = (h ^ name.chars[i]) * 16777619u;
     return h;
 }
 
@@ -103,7 +107,8 @@ uint32_t hash_of(text_view name) {
 name_slot& slot_for(text_view name, uint32_t h) {
     for (uint32_t i = h & slot_mask;; i = (i + 1) & slot_mask) {
         name_slot& slot = name_set[i];
-        if (slot.start == 0) return slot;
+        if (slot.start == 0)
+            return slot;
         if (slot.hash == h && slot.length == name.length &&
             std::memcmp(control_text + slot.start - 1, name.chars,
                         static_cast<size_t>(name.length)) == 0)
@@ -114,25 +119,30 @@ name_slot& slot_for(text_view name, uint32_t h) {
 void index_control_table() {
     control_text_length = 0;
     for (int i = 0; i < entry_count; ++i) {
-        if (i > 0) control_text[control_text_length++] = ',';
+        if (i > 0)
+            control_text[control_text_length++] = ',';
         int n = text_length(control_table[i]);
         std::memcpy(control_text + control_text_length, control_table[i].at + 1,
                     static_cast<size_t>(n));
         control_text_length += n;
     }
     uint32_t quotes = 0;
-    for (int i = 0; i < control_text_length; ++i) quotes += control_text[i] == '"';
+    for (int i = 0; i < control_text_length; ++i)
+        quotes += control_text[i] == '"';
     slot_mask = 63;
-    while (slot_mask + 1 < 2 * quotes) slot_mask = slot_mask * 2 + 1;
+    while (slot_mask + 1 < 2 * quotes)
+        slot_mask = slot_mask * 2 + 1;
     int open_quote = -1;
     for (int i = 0; i < control_text_length; ++i) {
-        if (control_text[i] != '"') continue;
+        if (control_text[i] != '"')
+            continue;
         if (open_quote >= 0) {
             text_view name(control_text + open_quote + 1, i - open_quote - 1);
             uint32_t h = hash_of(name);
             name_slot& slot = slot_for(name, h);
             if (slot.start == 0)
-                slot = {h, static_cast<uint16_t>(open_quote + 2), static_cast<uint16_t>(name.length)};
+                slot = {h, static_cast<uint16_t>(open_quote + 2),
+                        static_cast<uint16_t>(name.length)};
         }
         open_quote = i;
     }
@@ -146,12 +156,15 @@ bool name_is_listed(text_view name) { return slot_for(name, hash_of(name)).start
 // every entry as it stands.
 bool key_is_listed(quote_key key) {
     text_view k = key.text;
-    if (k.length == 0) return false;
-    if (key.quotes == 0) return name_is_listed(k);
+    if (k.length == 0)
+        return false;
+    if (key.quotes == 0)
+        return name_is_listed(k);
     if (key.quotes == 2 && k.length >= 2 && k.chars[0] == '"' && k.chars[k.length - 1] == '"')
         return name_is_listed(text_view(k.chars + 1, k.length - 2));
     for (int i = 0; i < entry_count; ++i)
-        if (text_pos(k, control_table[i]) > 0) return true;
+        if (text_pos(k, control_table[i]) > 0)
+            return true;
     return false;
 }
 
@@ -170,7 +183,8 @@ int main(int argc, char** argv) {
 
     entry_count = 0;
     line255 control_name;
-    if (!find_name_any_case("RORORUDA.LST", control_name)) text_assign(control_name, "rororuda.lst");
+    if (!find_name_any_case("RORORUDA.LST", control_name))
+        text_assign(control_name, "rororuda.lst");
     open_read(control_list, control_name);
     if (io_result() != 0) {
         say("  Error, RoRoruda.lst file not found.  See the docs.");
@@ -187,9 +201,10 @@ int main(int argc, char** argv) {
     for (;;) {
         bool done = at_eof(control_list);
         check(at_control_eof);
-        if (done) break;
-        entry_count = static_cast<int16_t>(to_range(entry_count + 1, 1, control_table_size,
-                                                     at_table_index));
+        if (done)
+            break;
+        entry_count =
+            static_cast<int16_t>(to_range(entry_count + 1, 1, control_table_size, at_table_index));
         read_line(control_list, control_table[entry_count - 1]);
         check(at_control_read);
     }
@@ -204,7 +219,8 @@ int main(int argc, char** argv) {
     for (;;) {
         bool done = at_eof(quotes);
         check(at_quotes_eof);
-        if (done) break;
+        if (done)
+            break;
         if (line_counter == progress_interval) {
             write_char(console_out, '.');
             check(at_dot);
