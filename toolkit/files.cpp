@@ -506,10 +506,7 @@ bool find_name_any_case(text_view name, text_target found) {
         return true;
     }
     for (int i = 0; i < name.length; ++i)
-        path[i] = static_cast<char>(char_upcase(name.chars[i]) == name.chars[i] &&
-                                            name.chars[i] >= 'A' && name.chars[i] <= 'Z'
-                                        ? name.chars[i] + 32
-                                        : name.chars[i]);
+        if (path[i] >= 'A' && path[i] <= 'Z') path[i] = static_cast<char>(path[i] + 32);
     if (exists(path)) {
         text_assign(found, text_view(reinterpret_cast<const byte*>(path), name.length));
         return true;
