@@ -1,6 +1,8 @@
 // Texts that several tools print: the usage text and the version for
 // "--help" and "--version" alone on the command line (a file of either name
 // is still reached as ./--help), and the credit lines.
+#include <cstring>
+
 #include "settings.h"
 #include "toolkit.h"
 
@@ -9,7 +11,9 @@ void offer_help(const char* tool, const char* usage) {
         return;
     line255 argument = param_str(1);
     if (text_equal(argument, "--help")) {
-        write_text(console_out, usage);
+        // Usage texts run past the 255 characters of a bounded string.
+        write_text(console_out, text_view(reinterpret_cast<const byte*>(usage),
+                                          static_cast<int>(std::strlen(usage))));
     } else if (text_equal(argument, "--version")) {
         write_text(console_out, tool);
         write_text(console_out, " ");
