@@ -21,8 +21,10 @@ constexpr place at_list_close{0x0000, 0x0226};
 
 constexpr char usage[] =
     "usage: listprep [TICKERS]\r\n"
-    "  Converts the ticker list TICKERS (RORORUDA when none is named), one stock\r\n"
-    "  name per line, into the control list RORORUDA.LST that winnower reads.\r\n";
+    "       listprep --help | --version\r\n"
+    "  Converts the ticker list TICKERS (RORORUDA when none is named), one\r\n"
+    "  name per line, into the control list RORORUDA.LST that winnower reads.\r\n"
+    "  Give a list named --help as ./--help.\r\n";
 
 line_file tickers;
 line_file control_list;

@@ -28,8 +28,10 @@ constexpr place at_picked_close{0x0000, 0x02D6};
 
 constexpr char usage[] =
     "usage: winnower QUOTES\r\n"
-    "  Copies the lines of the stocks named in the control list RORORUDA.LST\r\n"
-    "  out of the quote listing QUOTES into the file !PICKED.\r\n";
+    "       winnower --help | --version\r\n"
+    "  Copies the lines of the stocks named in RORORUDA.LST out of the quote\r\n"
+    "  listing QUOTES (quoted, or plain CSV with the symbol first) into\r\n"
+    "  !PICKED.  Give a file named --help as ./--help.\r\n";
 
 line_file control_list;
 line_file quotes;

@@ -1,0 +1,46 @@
+# Installing the suite like any Unix tool set: the programs into bin/, the
+# manual pages into share/man, the sample data beside the documentation.
+# `cmake --install build --prefix ~/.local` needs no root; `script/package`
+# turns the same rules into a Debian package.
+include(GNUInstallDirs)
+
+set(TOOLS_PACKAGE_NAME portfolio-tools)
+set(TOOLS_MAINTAINER "Portfolio tools maintainer <maintainer@example.invalid>"
+    CACHE STRING "Maintainer named in the Debian package")
+set(tools_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${TOOLS_PACKAGE_NAME})
+
+install(TARGETS ${TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+foreach(tool IN LISTS TOOLS)
+    install(FILES ${tool}/${tool}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+install(FILES doc/portfolio-files.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+
+install(FILES README.md DESTINATION ${tools_docdir})
+# The sample files keep their CR LF line ends; the tools rewrite some of them
+# in place, so a user works on a copy.
+install(DIRECTORY samples/ DESTINATION ${tools_docdir}/samples
+        PATTERN ".gitattributes" EXCLUDE)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${TOOLS_PACKAGE_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${TOOLS_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console tools that keep a stock portfolio in plain text files")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Six small programs that keep track of a stock portfolio in plain text files:
+listprep turns a ticker list into a control list, winnower picks the
+portfolio's lines out of a quote listing, todecimal turns fractional or
+decimal prices into hundredths, risefind keeps the days on which a price
+rose, gaintotal totals two value columns in place and linecut removes lines
+in place, each keeping a backup. Quoted listings with fractional prices and
+plain CSV files with the symbol first are read.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The programs need the C and C++ runtime and nothing else; dpkg-shlibdeps
+# writes the Depends line from the libraries they are linked with.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)
