@@ -81,6 +81,11 @@ int main(int argc, char** argv) {
         say("  Error, input file not found.  See the docs.");
         end_run(1);
     }
+    // Creating the control list would empty the ticker list before it is read.
+    if (same_file(tickers.name, "RORORUDA.LST")) {
+        say("  Error, the ticker list cannot be RORORUDA.LST itself.");
+        end_run(1);
+    }
     open_write(control_list, "RORORUDA.LST");
     check(at_create_list);
 

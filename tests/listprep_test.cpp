@@ -86,6 +86,15 @@ TEST(Listprep, NamedTickerListAndMessages) {
     EXPECT_BYTES(crlf({"\"KO\""}), dir.get("RORORUDA.LST"));
 }
 
+TEST(Listprep, RefusesToConvertTheControlListIntoItself) {
+    harness::scratch dir;
+    dir.put("RORORUDA.LST", crlf({"IBM"}));
+    auto r = harness::run(dir, "listprep", {"./RORORUDA.LST"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_BYTES(crlf(intro) + crlf({"  Error, the ticker list cannot be RORORUDA.LST itself."}), r.out);
+    EXPECT_EQ(dir.get("RORORUDA.LST"), crlf({"IBM"}));
+}
+
 TEST(Listprep, WorkflowIntoWinnowerWithLfTickerList) {
     harness::scratch dir;
     dir.put("RORORUDA", "IBM\nT\nGE\nSILICON\n");

@@ -146,6 +146,20 @@ TEST(Winnower, OwnMessagesEndWithStatusOneAndTouchNothing) {
     }
 }
 
+TEST(Winnower, RefusesToPickFromThePickedFileItself) {
+    harness::scratch dir;
+    dir.put("RORORUDA.LST", crlf({"\"T\""}));
+    const std::string picked = crlf({"\"T\",1", marker});
+    dir.put("!PICKED", picked);
+    for (const char* name : {"!PICKED", "./!PICKED"}) {
+        auto r = harness::run(dir, "winnower", {name});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_BYTES(crlf(intro) + crlf({"", "  Error!  The stock quote file cannot be !PICKED itself."}),
+                     r.out);
+        EXPECT_EQ(dir.get("!PICKED"), picked) << name;
+    }
+}
+
 TEST(Winnower, StopsLeaveThePickedFileUntouched) {
     struct stop_case {
         const char* what;

@@ -197,6 +197,12 @@ int main(int argc, char** argv) {
         say("  Error!  I need the name of the stock quote file to use to extract from.");
         end_run(1);
     }
+    // Creating !PICKED would empty the listing before it is read.
+    if (same_file(param_str(1), "!PICKED")) {
+        say("");
+        say("  Error!  The stock quote file cannot be !PICKED itself.");
+        end_run(1);
+    }
     open_read(quotes, param_str(1));
     check(at_open_quotes);
 
