@@ -56,6 +56,7 @@ bool system_name(text_view name, char (&out)[256]) {
 }
 
 void flush_console_out();
+void mark_line_stops(line_file& f);
 
 // Refills the read buffer; false when nothing more comes.
 bool refill(line_file& f) {
@@ -79,6 +80,7 @@ bool refill(line_file& f) {
         f.pos = 0;
         f.fill = static_cast<int>(n);
         f.consumed += static_cast<uint64_t>(n);
+        mark_line_stops(f);
         return true;
     }
 }
@@ -99,30 +101,47 @@ inline void finish_line_end(line_file& f) {
 
 bool is_line_stop(byte c) { return c == cr || c == lf || c == ctrl_z; }
 
-// Index of the first CR, LF or Ctrl-Z in p[0..n), or n.  Lines are found
-// sixteen bytes at a time where the processor allows it.
-int find_line_stop(const byte* p, int n) {
-    int i = 0;
+// Marks in f.line_stops every CR, LF and Ctrl-Z of the bytes just read, so
+// that finding a line's end costs a few instructions instead of a scan.
+void mark_line_stops(line_file& f) {
+    int words = (f.fill + 63) / 64;
+    for (int w = 0; w < words; ++w) {
+        const byte* p = f.buffer + w * 64;
+        uint64_t bits = 0;
 #if defined(__SSE2__)
-    // Bytes up to Ctrl-Z are few in text; each found is looked at singly.
-    const __m128i highest_stop = _mm_set1_epi8(static_cast<char>(ctrl_z));
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        __m128i low = _mm_cmpeq_epi8(_mm_subs_epu8(chunk, highest_stop), zero);
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(low));
-        while (mask != 0) {
-            int at = i + __builtin_ctz(mask);
-            if (is_line_stop(p[at]))
-                return at;
-            mask &= mask - 1;
+        const __m128i cr_bytes = _mm_set1_epi8(static_cast<char>(cr));
+        const __m128i lf_bytes = _mm_set1_epi8(static_cast<char>(lf));
+        const __m128i eof_bytes = _mm_set1_epi8(static_cast<char>(ctrl_z));
+        for (int k = 0; k < 4; ++k) {
+            __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            __m128i hits = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(chunk, cr_bytes), _mm_cmpeq_epi8(chunk, lf_bytes)),
+                _mm_cmpeq_epi8(chunk, eof_bytes));
+            bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)))
+                    << (16 * k);
         }
-    }
+#else
+        for (int i = 0; i < 64; ++i) bits |= static_cast<uint64_t>(is_line_stop(p[i])) << i;
 #endif
-    for (; i < n; ++i)
-        if (is_line_stop(p[i]))
-            return i;
-    return n;
+        f.line_stops[w] = bits;
+    }
+}
+
+// Distance from the read position to the first CR, LF or Ctrl-Z, or limit
+// when there is none among the next limit bytes.
+int line_stop_distance(const line_file& f, int limit) {
+    int end = f.pos + limit;
+    int w = f.pos >> 6;
+    uint64_t bits = f.line_stops[w] & (~uint64_t{0} << (f.pos & 63));
+    for (;;) {
+        if (bits != 0) {
+            int at = w * 64 + __builtin_ctzll(bits);
+            return (at < end ? at : end) - f.pos;
+        }
+        if (++w * 64 >= end)
+            return limit;
+        bits = f.line_stops[w];
+    }
 }
 
 // Passes the line end at the read position; a Ctrl-Z is never passed.
@@ -156,7 +175,7 @@ bool read_chars(line_file& f, text_target s, bool cut) {
         // The usual case: the whole line stands in the buffer.
         const byte* start = f.buffer + f.pos;
         int avail = f.fill - f.pos;
-        int n = find_line_stop(start, avail);
+        int n = line_stop_distance(f, avail);
         if (n < avail && (cut || n <= s.capacity)) {
             int keep = n < s.capacity ? n : s.capacity;
             std::memcpy(s.at + 1, start, static_cast<size_t>(keep));
@@ -178,7 +197,7 @@ bool read_chars(line_file& f, text_target s, bool cut) {
             s.at[0] = static_cast<byte>(taken);
             return line_ends;
         }
-        int n = find_line_stop(start, cut ? avail : (avail < room ? avail : room));
+        int n = line_stop_distance(f, cut ? avail : (avail < room ? avail : room));
         int keep = n < room ? n : room;
         std::memcpy(s.at + 1 + taken, start, static_cast<size_t>(keep));
         taken += keep;
@@ -192,14 +211,27 @@ bool read_chars(line_file& f, text_target s, bool cut) {
     return true;
 }
 
+// The first count bytes of the buffer have reached the file.
+void drop_passed(line_file& f, int count) {
+    f.passed += static_cast<uint64_t>(count);
+    std::memmove(f.buffer, f.buffer + count, static_cast<size_t>(f.pending - count));
+    f.pending -= count;
+}
+
 // Passes bytes on to the system.  On a failure the file keeps only the
 // complete blocks of what reached it, and the rest of the buffer is dropped.
 void pass_on(line_file& f, int count) {
     int done = 0;
     while (done < count) {
         ssize_t w = write(f.fd, f.buffer + done, static_cast<size_t>(count - done));
-        if (break_pending())
+        if (break_pending()) {
+            // The end of the run passes on what the buffer still holds: what
+            // has just reached the file must not be passed on a second time.
+            if (w > 0)
+                done += static_cast<int>(w);
+            drop_passed(f, done);
             break_stop();
+        }
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0) {
@@ -219,9 +251,7 @@ void pass_on(line_file& f, int count) {
         }
         done += static_cast<int>(w);
     }
-    f.passed += static_cast<uint64_t>(count);
-    std::memmove(f.buffer, f.buffer + count, static_cast<size_t>(f.pending - count));
-    f.pending -= count;
+    drop_passed(f, count);
 }
 
 void flush_console_out() {

@@ -138,6 +138,7 @@ struct line_file {
     uint64_t passed = 0;    // writing: bytes passed on to the system
     uint64_t consumed = 0;  // reading: file offset of buffer[fill]
     byte buffer[file_buffer_size];
+    uint64_t line_stops[file_buffer_size / 64];  // reading: a bit for each line end in buffer
 };
 
 extern line_file console_in;
@@ -188,6 +189,8 @@ struct parsed_int {
 
 /// Reads a decimal (or "$" hexadecimal) number after leading blanks.
 parsed_int parse_int(text_view s);
+/// parse_int's value for a price or a count: 0 when s is not a number or is negative.
+int32_t parse_count(text_view s);
 /// value range-checked to 0 .. 65535 for storing into a 16-bit unsigned variable.
 uint16_t to_word(int32_t value, place where);
 /// value range-checked to lo .. hi.
