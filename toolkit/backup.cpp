@@ -16,7 +16,7 @@ constexpr place at_create{0x0001, 0x0062};
 
 constexpr byte bel = 7;
 
-// Holds the name for the rename; it is never opened.
+// Probes the name, then holds it for the rename.
 line_file mover;
 
 [[noreturn]] void halt_with(text_view name, text_view reason) {
@@ -34,15 +34,18 @@ line_file mover;
 void make_backup_name(text_view name, text_target backup) {
     text_assign(backup, name);
     int dot = text_pos(".", name);
-    if (dot > 0) text_delete(backup, dot, name.length);
+    if (dot > 0)
+        text_delete(backup, dot, name.length);
     text_append(backup, ".bak");
 }
 
 void prepare_backup(text_view name, text_target backup) {
-    line_file& probe = mover;
-    open_read(probe, name);
-    if (io_result() == 2) halt_with(name, " not found.    Program halting.");
-    close_file(probe);
+    open_read(mover, name);
+    if (io_result() == 2)
+        halt_with(name, " not found.    Program halting.");
+    // Any other failure of the open leaves the probe closed: closing it
+    // then stops the run before anything is changed.
+    close_file(mover);
     check(at_probe_close);
     make_backup_name(name, backup);
     text_view backup_name(backup.at + 1, backup.at[0]);
@@ -51,10 +54,17 @@ void prepare_backup(text_view name, text_target backup) {
 }
 
 void make_backup(text_view name, text_view backup, line_file& input, line_file& output) {
+    // A file of the backup name that opens is an older backup.  One that does
+    // not open is left alone, and the rename then stops the run.
     open_read(input, backup);
-    if (io_result() == 0) {
+    bool older_backup = io_result() == 0;
+    if (older_backup) {
         close_file(input);
         check(at_backup_close);
+    }
+    // An empty name (the standard input) cannot be moved: the rename stops
+    // the run, and the older backup must not be erased for nothing.
+    if (older_backup && name.length > 0) {
         erase_file(input);
         check(at_backup_erase);
     }
@@ -67,8 +77,7 @@ void make_backup(text_view name, text_view backup, line_file& input, line_file& 
     check(at_create);
 }
 
-void replace_with_backup(text_view name, text_target backup, line_file& input,
-                         line_file& output) {
+void replace_with_backup(text_view name, text_target backup, line_file& input, line_file& output) {
     prepare_backup(name, backup);
     make_backup(name, text_view(backup.at + 1, backup.at[0]), input, output);
 }
