@@ -13,9 +13,12 @@ constexpr int64_t last_safe_prefix = 268435456;
 parsed_int failed_at(int position) { return {0, static_cast<uint16_t>(position)}; }
 
 int hex_digit(byte c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
     return -1;
 }
 
@@ -23,14 +26,17 @@ int hex_digit(byte c) {
 int decimal_text(int64_t value, char (&out)[24]) {
     char digits[24];
     int n = 0;
-    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     do {
         digits[n++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
     int length = 0;
-    if (value < 0) out[length++] = '-';
-    while (n > 0) out[length++] = digits[--n];
+    if (value < 0)
+        out[length++] = '-';
+    while (n > 0)
+        out[length++] = digits[--n];
     return length;
 }
 
@@ -40,32 +46,46 @@ parsed_int parse_int(text_view s) {
     const byte* c = s.chars;
     int n = s.length;
     int i = 0;
-    while (i < n && c[i] == ' ') ++i;
-    if (i == n) return failed_at(n + 1);
+    while (i < n && c[i] == ' ')
+        ++i;
+    if (i == n)
+        return failed_at(n + 1);
     bool negative = false;
     if (c[i] == '+' || c[i] == '-') {
         negative = c[i] == '-';
-        if (++i == n) return failed_at(n + 1);
+        if (++i == n)
+            return failed_at(n + 1);
     }
     uint32_t bits = 0;
     if (c[i] == '$') {
-        if (++i == n) return failed_at(n + 1);
+        if (++i == n)
+            return failed_at(n + 1);
         for (int d; i < n && (d = hex_digit(c[i])) >= 0; ++i) {
-            if ((bits >> 28) != 0) return failed_at(i + 1);
+            if ((bits >> 28) != 0)
+                return failed_at(i + 1);
             bits = bits << 4 | static_cast<uint32_t>(d);
         }
     } else {
         int64_t value = 0;
         for (; i < n && c[i] >= '0' && c[i] <= '9'; ++i) {
-            if (value >= last_safe_prefix) return failed_at(i + 1);
+            if (value >= last_safe_prefix)
+                return failed_at(i + 1);
             value = value * 10 + (c[i] - '0');
-            if (value > int32_max) return failed_at(i + 1);
+            if (value > int32_max)
+                return failed_at(i + 1);
         }
         bits = static_cast<uint32_t>(value);
     }
-    if (i < n) return failed_at(i + 1);
-    if (negative) bits = 0 - bits;
+    if (i < n)
+        return failed_at(i + 1);
+    if (negative)
+        bits = 0 - bits;
     return {static_cast<int32_t>(bits), 0};
+}
+
+int32_t parse_count(text_view s) {
+    int32_t value = parse_int(s).value;
+    return value < 0 ? 0 : value;
 }
 
 uint16_t to_word(int32_t value, place where) {
@@ -73,24 +93,30 @@ uint16_t to_word(int32_t value, place where) {
 }
 
 int32_t to_range(int32_t value, int32_t lo, int32_t hi, place where) {
-    if (value < lo || value > hi) stop_run(201, where);
+    if (value < lo || value > hi)
+        stop_run(201, where);
     return value;
 }
 
 int32_t div32(int32_t a, int32_t b, place where) {
-    if (b == 0) stop_run(200, where);
-    if (b == -1) return sub32(0, a);  // the one quotient that does not fit wraps
+    if (b == 0)
+        stop_run(200, where);
+    if (b == -1)
+        return sub32(0, a);  // the one quotient that does not fit wraps
     return a / b;
 }
 
 int32_t mod32(int32_t a, int32_t b, place where) {
-    if (b == 0) stop_run(200, where);
-    if (b == -1) return 0;
+    if (b == 0)
+        stop_run(200, where);
+    if (b == -1)
+        return 0;
     return a % b;
 }
 
 uint16_t div16(uint16_t a, uint16_t b, place where) {
-    if (b == 0) stop_run(200, where);
+    if (b == 0)
+        stop_run(200, where);
     return static_cast<uint16_t>(a / b);
 }
 
@@ -109,8 +135,10 @@ int32_t mul32(int32_t a, int32_t b) {
 void int_to_text(int64_t value, int width, text_target target) {
     char text[24];
     int length = decimal_text(value, text);
-    if (width > target.capacity) width = target.capacity;
-    if (length > target.capacity) length = target.capacity;
+    if (width > target.capacity)
+        width = target.capacity;
+    if (length > target.capacity)
+        length = target.capacity;
     int blanks = width > length ? width - length : 0;
     std::memset(target.at + 1, ' ', static_cast<size_t>(blanks));
     std::memcpy(target.at + 1 + blanks, text, static_cast<size_t>(length));
@@ -120,10 +148,14 @@ void int_to_text(int64_t value, int width, text_target target) {
 void write_int(line_file& f, int64_t value, int width) {
     char text[24];
     int length = decimal_text(value, text);
-    byte field[300];
+    // The field is written whole however wide it is, its blanks a piece at a
+    // time; the usual narrow field goes out in one write.
+    constexpr int piece = 256;
+    byte field[piece + sizeof text];
+    std::memset(field, ' ', piece);
     int blanks = width > length ? width - length : 0;
-    if (blanks > 255) blanks = 255;
-    std::memset(field, ' ', static_cast<size_t>(blanks));
+    for (; blanks > piece; blanks -= piece)
+        write_text(f, text_view(field, piece));
     std::memcpy(field + blanks, text, static_cast<size_t>(length));
     write_text(f, text_view(field, blanks + length));
 }
