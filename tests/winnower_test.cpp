@@ -90,6 +90,17 @@ TEST(Winnower, LongLineIsWrittenAsItsFirst255Characters) {
     EXPECT_BYTES(crlf({line.substr(0, 255), marker}), dir.get("!PICKED"));
 }
 
+TEST(Winnower, LongFileNameIsUsedWhole) {
+    harness::scratch dir;
+    dir.put("RORORUDA.LST", crlf({"\"T\""}));
+    const std::string name(120, 'q');  // two names that agree in their first 79 characters
+    dir.put(name, crlf({"\"T\",1"}));
+    dir.put(name.substr(0, 79), crlf({"\"T\",2"}));
+    auto r = harness::run(dir, "winnower", {name});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_BYTES(crlf({"\"T\",1", marker}), dir.get("!PICKED"));
+}
+
 TEST(Winnower, FindsTheControlListInAnyLetterCase) {
     for (const char* name : {"RORORUDA.LST", "rororuda.lst", "RoRoRuDa.LsT"}) {
         harness::scratch dir;
