@@ -4,6 +4,10 @@
 // double quotes, stands in a line of the control list.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "toolkit.h"
 
 namespace {
@@ -52,12 +56,42 @@ void say(text_view text) {
 // double quotes it holds.
 struct quote_key {
     text_view text;
-    int quotes;
+    int quotes;  // the double quotes it holds; 3 stands for three or more
 };
+
+// How many of the bits are set, counting no further than 3 (the lookup only
+// asks for none or two).
+int count_to_three(unsigned bits) {
+    int n = 0;
+    for (; bits != 0 && n < 3; ++n)
+        bits &= bits - 1;
+    return n;
+}
+
+quote_key key_before(const byte* text, int end, unsigned quote_bits) {
+    return {text_view(text, end), count_to_three(quote_bits & ((1u << end) - 1))};
+}
 
 quote_key quote_key_of(const line255& line) {
     const byte* text = line.at + 1;
     int length = line.at[0];
+#if defined(__SSE2__)
+    // Most keys end within the first sixteen characters: find the comma, the
+    // blank and the double quotes there at once.  The bounded string always
+    // holds 255 characters' room, so the load stays inside it.
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    unsigned in_line = length >= 16 ? 0xFFFFu : (1u << length) - 1;
+    auto bits_of = [&](char c) {
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)))) &
+               in_line;
+    };
+    unsigned commas = bits_of(','), blanks = bits_of(' '), quote_bits = bits_of('"');
+    if (commas != 0)
+        return key_before(text, __builtin_ctz(commas), quote_bits);
+    if (length <= 16)
+        return blanks != 0 ? key_before(text, __builtin_ctz(blanks), quote_bits)
+                           : quote_key{text_view(text, 0), 0};
+#endif
     int blank = -1;
     int quotes = 0, quotes_before_blank = 0;
     for (int i = 0; i < length; ++i) {
