@@ -4,7 +4,8 @@
 //   code  meaning                      system errors
 //   ----  ---------------------------  ------------------------------------------
 //     2   file not found               ENOENT (the directory part exists)
-//     3   path not found               ENOENT in a missing directory part, ENOTDIR,
+//     3   path not found               ENOENT in a missing directory part or on a
+//                                      create, ENOTDIR,
 //                                      ENAMETOOLONG, ELOOP
 //     4   too many open files          EMFILE, ENFILE
 //     5   access denied / name taken   EACCES, EPERM, EEXIST, EISDIR, ETXTBSY,
@@ -48,7 +49,8 @@ bool directory_part_missing(text_view name) {
 uint16_t code_for_errno(int error, io_action action, text_view name) {
     switch (error) {
         case ENOENT:
-            return directory_part_missing(name) ? 3 : 2;
+            // A file that is being created cannot be missing: its directory is.
+            return action == io_action::create || directory_part_missing(name) ? 3 : 2;
         case ENOTDIR:
         case ENAMETOOLONG:
         case ELOOP:

@@ -58,6 +58,17 @@ bool system_name(text_view name, char (&out)[256]) {
 void flush_console_out();
 void mark_line_stops(line_file& f);
 
+// An open can wait (a FIFO without its other end); the break key ends it.
+int open_waiting(const char* path, int flags) {
+    for (;;) {
+        int fd = open(path, flags, 0666);
+        if (fd >= 0 || errno != EINTR)
+            return fd;
+        if (break_pending())
+            break_stop();
+    }
+}
+
 // Refills the read buffer; false when nothing more comes.
 bool refill(line_file& f) {
     if (f.drained)
@@ -337,7 +348,7 @@ void open_read(line_file& f, text_view name) {
         result_code = 2;
         return;
     }
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    int fd = open_waiting(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         fail(errno, io_action::open, f.name);
         return;
@@ -365,7 +376,7 @@ void open_write(line_file& f, text_view name) {
             result_code = 3;
             return;
         }
-        int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+        int fd = open_waiting(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) {
             fail(errno, io_action::create, f.name);
             return;
