@@ -4,6 +4,7 @@
 // columns 28 to 33, the second in columns 39 to 44; a field that does not
 // read as a number counts 0.  The former content stays under the backup name.
 #include <cstdint>
+#include <cstring>
 
 #include "toolkit.h"
 
@@ -12,6 +13,9 @@ namespace {
 constexpr int first_column = 28;
 constexpr int second_column = 39;
 constexpr int field_width = 6;
+constexpr uint64_t field_bytes = 0x0000FFFFFFFFFFFF;  // the six bytes of a field word
+constexpr byte cr = 13;
+constexpr byte lf = 10;
 
 constexpr place at_input_eof{0x0000, 0x0086};
 constexpr place at_input_read{0x0000, 0x009F};
@@ -39,8 +43,58 @@ int64_t first_total;
 int64_t second_total;
 line255 ratio_text;
 
+// A field's six characters as one word, the first in the low byte; the
+// word's two high bytes are 0.
+uint64_t field_word(const byte* field) {
+    uint64_t word = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(&word, field, sizeof word);  // a line255 holds 256 bytes: past any field
+    word &= field_bytes;
+#else
+    for (int i = 0; i < field_width; ++i)
+        word |= static_cast<uint64_t>(field[i]) << (8 * i);
+#endif
+    return word;
+}
+
+// The value of the usual field, blanks followed by digits, read from its word
+// at once; -1 for any other (a sign, hexadecimal, a blank after a digit, a
+// character that is neither), which parse_int then reads.
+int32_t plain_field_value(uint64_t word) {
+    // The leading blanks are the low bytes that are 0 in word ^ blanks; a
+    // field of blanks alone counts 0, as six of them.
+    uint64_t blanks_cleared = (word ^ (field_bytes & 0x2020202020202020)) | (uint64_t{1} << 48);
+    int blank_bits = __builtin_ctzll(blanks_cleared) & ~7;
+    // After them, digits only: a digit is a byte that becomes 0 to 9 when
+    // 0x30 is flipped off, and 0x76 more keeps it below 0x80.
+    uint64_t digits = (word ^ 0x3030303030303030) & (field_bytes << blank_bits) & field_bytes;
+    if (((digits | (digits + 0x7676767676767676)) & 0x8080808080808080) != 0)
+        return -1;
+    // A blank's low four bits are 0, a digit's are its value: eight decimal
+    // digits, two leading zeros and the six, joined pairwise.
+    uint64_t v = (word & 0x0F0F0F0F0F0F0F0F) << 16;
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFF;
+    return static_cast<int32_t>(v);
+}
+
+// The number in the field_width characters from column, or in as many as the
+// line holds there, as parse_int reads it; a field that is not a number
+// counts 0.
 int32_t field_value(int column) {
-    return parse_int(text_copy(current_line, column, field_width)).value;
+    int length = text_length(current_line) - column + 1;
+    if (length > field_width)
+        length = field_width;
+    if (length <= 0)
+        return 0;  // the line ends before the field: parse_int reads nothing
+    const byte* field = current_line.at + column;
+    if (length == field_width) {
+        int32_t value = plain_field_value(field_word(field));
+        if (value >= 0)
+            return value;
+    }
+    return parse_int(text_view(field, length)).value;
 }
 
 // A line longer than a bounded string is read and written piece by piece;
@@ -52,6 +106,22 @@ void copy_rest_of_line() {
         write_text(output, current_line);
         check(at_line_write);
     }
+}
+
+// The line and its CR LF go out in one write, the line end put in the room
+// after the line's characters; the longest lines leave no such room.
+void write_line_with_end() {
+    int length = text_length(current_line);
+    if (line_ended && length + 2 <= 255) {
+        current_line.at[length + 1] = cr;
+        current_line.at[length + 2] = lf;
+        write_text(output, text_view(current_line.at + 1, length + 2));
+    } else {
+        write_text(output, current_line);
+        copy_rest_of_line();
+        write_line(output);
+    }
+    check(at_line_write);
 }
 
 uint64_t magnitude(int64_t value) {
@@ -86,10 +156,7 @@ int main(int argc, char** argv) {
         check(at_input_read);
         first_total += field_value(first_column);
         second_total += field_value(second_column);
-        write_text(output, current_line);
-        copy_rest_of_line();
-        write_line(output);
-        check(at_line_write);
+        write_line_with_end();
     }
 
     write_text(output, "Totals                      ");

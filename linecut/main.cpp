@@ -24,6 +24,8 @@ constexpr place at_input_close{0x0000, 0x0280};
 constexpr place at_output_close{0x0000, 0x028D};
 
 constexpr byte bel = 7;
+constexpr byte cr = 13;
+constexpr byte lf = 10;
 constexpr char contact_indent[] = "                                            ";  // 44 blanks
 
 constexpr char usage[] =
@@ -39,7 +41,6 @@ line255 search_text;
 line_file input;
 line_file output;
 line255 current_line;  // the line, or a piece of a line longer than 255
-line255 upper_line;
 bool line_ended;
 uint64_t line_start;
 
@@ -55,14 +56,9 @@ void say(text_view text) {
     check(at_console);
 }
 
-void text_upcase(text_target s) {
-    for (int i = 1; i <= s.at[0]; ++i)
-        s.at[i] = char_upcase(s.at[i]);
-}
-
 // An empty search text is in no line: pressing Enter removes nothing.
-bool holds_search_text(text_view upper_text) {
-    return text_length(search_text) > 0 && text_pos(search_text, upper_text) > 0;
+bool holds_search_text(text_view text) {
+    return text_length(search_text) > 0 && text_pos_any_case(search_text, text) > 0;
 }
 
 void window_add_piece() {
@@ -72,7 +68,6 @@ void window_add_piece() {
     if (keep > window_length)
         keep = window_length;
     std::memmove(window, window + window_length - keep, static_cast<size_t>(keep));
-    text_upcase(current_line);
     std::memcpy(window + keep, current_line.at + 1, static_cast<size_t>(text_length(current_line)));
     window_length = keep + text_length(current_line);
 }
@@ -92,6 +87,21 @@ bool long_line_holds_search_text() {
     }
 }
 
+// The line and its CR LF go out in one write, the line end put in the room
+// after the line's characters; the longest lines leave no such room.
+void write_line_with_end() {
+    int length = text_length(current_line);
+    if (length + 2 <= 255) {
+        current_line.at[length + 1] = cr;
+        current_line.at[length + 2] = lf;
+        write_text(output, text_view(current_line.at + 1, length + 2));
+    } else {
+        write_text(output, current_line);
+        write_line(output);
+    }
+    check(at_line_write);
+}
+
 // The long line is read again from its start and written piece by piece.
 void copy_long_line() {
     seek_read(input, line_start);
@@ -107,6 +117,9 @@ void copy_long_line() {
 }
 
 void cut_or_copy_long_line() {
+    // The first piece is the line's first 255 characters, read from where
+    // the line starts: nothing but them was passed over.
+    line_start = read_offset(input) - static_cast<uint64_t>(text_length(current_line));
     if (!long_line_holds_search_text()) {
         copy_long_line();
     } else if (!line_ended) {
@@ -116,13 +129,9 @@ void cut_or_copy_long_line() {
 }
 
 void cut_or_copy_line() {
-    text_assign(upper_line, current_line);
-    text_upcase(upper_line);
-    if (holds_search_text(upper_line))
+    if (holds_search_text(current_line))
         return;
-    write_text(output, current_line);
-    write_line(output);
-    check(at_line_write);
+    write_line_with_end();
 }
 
 void contact_line(text_view text) {
@@ -151,7 +160,6 @@ int main(int argc, char** argv) {
     check(at_console);
     read_line(console_in, search_text);
     check(at_search_read);
-    text_upcase(search_text);
 
     // Only now, with both answers given, is any file changed.
     make_backup(file_name, backup_name, input, output);
@@ -163,7 +171,6 @@ int main(int argc, char** argv) {
         check(at_input_eof);
         if (done)
             break;
-        line_start = read_offset(input);
         line_ended = read_line_part(input, current_line);
         check(at_input_read);
         if (line_ended)

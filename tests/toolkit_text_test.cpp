@@ -1,6 +1,10 @@
 // Bounded strings, the text operations and the command-line splitting.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "toolkit.h"
@@ -51,6 +55,91 @@ TEST(TextPos, FindsFirstOccurrenceExactly) {
     };
     for (auto& c : cases)
         EXPECT_EQ(text_pos(c.needle, c.s), c.expected) << c.needle << " in " << c.s;
+}
+
+TEST(TextPosAnyCase, FoldsOnlyTheLettersAToZ) {
+    struct pos_case {
+        const char* needle;
+        const char* s;
+        int expected;
+    };
+    const pos_case cases[] = {
+        {"", "abc", 1},
+        {"", "", 0},
+        {"\"lts\"", "\"A\",\"LTS\",\"Lts\"", 5},
+        {"LtS", "xltsx", 2},
+        {"[", "{", 0},         // '[' and '{' differ only in bit 0x20
+        {"@", "`", 0},         // so do '@' and '`'
+        {"\xc9", "\xe9", 0},  // a byte above 127 is no letter
+        {"Z", "az", 2},
+        {"abcd", "ABC", 0},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(text_pos_any_case(c.needle, c.s), c.expected) << c.needle << " in " << c.s;
+}
+
+// The first 1-based position of needle in s by the definition, 0 if none.
+int naive_pos(const std::string& needle, const std::string& s) {
+    if (s.empty())
+        return 0;
+    size_t at = s.find(needle);
+    return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+std::string upcased(std::string s) {
+    for (auto& c : s)
+        c = static_cast<char>(char_upcase(static_cast<byte>(c)));
+    return s;
+}
+
+// Texts up to 600 bytes (a search window is longer than a bounded string) of
+// few distinct bytes, so that near misses and repeats abound, and needles
+// mostly cut from the text, some with their letter case changed.  Each text
+// stands once at the end of a page followed by an inaccessible page and once
+// at the start of a page after one, so that a read past either end faults.
+TEST(TextPos, AgreesWithThePlainSearchOnRandomTexts) {
+    long page = sysconf(_SC_PAGESIZE);
+    auto* pages = static_cast<byte*>(
+        mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(pages, page, PROT_NONE), 0);
+    ASSERT_EQ(mprotect(pages + 2 * page, page, PROT_NONE), 0);
+    byte* page_start = pages + page;
+    byte* page_end = pages + 2 * page;
+
+    std::mt19937 random(12345);
+    auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const std::string alphabet = "aAbB\"\",,xX[{@`\xe9\xc9";
+    for (int round = 0; round < 20000; ++round) {
+        int length = below(4) == 0 ? below(600) : below(70);
+        std::string s;
+        for (int i = 0; i < length; ++i)
+            s += alphabet[below(static_cast<int>(alphabet.size()) - (round % 3 == 0 ? 0 : 10))];
+        std::string needle;
+        if (!s.empty() && below(3) != 0) {
+            int from = below(length);
+            needle = s.substr(from, 1 + below(below(4) == 0 ? 40 : 6));
+            for (auto& c : needle)
+                if (below(3) == 0)
+                    c = static_cast<char>(c ^ 0x20);
+        } else {
+            for (int i = below(8); i > 0; --i)
+                needle += alphabet[below(static_cast<int>(alphabet.size()))];
+        }
+        int want = naive_pos(needle, s), want_any_case = naive_pos(upcased(needle), upcased(s));
+        int needle_length = static_cast<int>(needle.size());
+        for (bool at_end : {true, false}) {
+            byte* text = at_end ? page_end - length : page_start;
+            byte* pattern = at_end ? page_start : page_end - needle_length;
+            std::memcpy(text, s.data(), s.size());
+            std::memcpy(pattern, needle.data(), needle.size());
+            text_view sv(text, length), nv(pattern, needle_length);
+            ASSERT_EQ(text_pos(nv, sv), want) << '"' << needle << "\" in \"" << s << '"';
+            ASSERT_EQ(text_pos_any_case(nv, sv), want_any_case)
+                << '"' << needle << "\" in \"" << s << '"';
+        }
+    }
+    munmap(pages, 3 * page);
 }
 
 TEST(TextDelete, RemovesThePositionsThatExist) {

@@ -1,6 +1,10 @@
 // Bounded strings and the text operations on them.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "toolkit.h"
 
 namespace {
@@ -8,6 +12,100 @@ namespace {
 constexpr int concat_limit = 255;
 
 int clamp_length(int n, int capacity) { return n < capacity ? n : capacity; }
+
+// How one byte of a needle is compared.  A byte b of the text matches when
+// (b | fold) == want: fold is 0 for an exact comparison, and 0x20 for a
+// letter a to z or A to Z when the letter case does not count, so that it
+// matches the letter in either case.
+struct byte_test {
+    byte fold;
+    byte want;
+};
+
+byte_test test_for(byte c, bool any_case) {
+    byte lower = static_cast<byte>(c | 0x20);
+    byte fold = (any_case && lower >= 'a' && lower <= 'z') ? 0x20 : 0;
+    return {fold, static_cast<byte>(c | fold)};
+}
+
+bool passes(byte b, byte_test t) { return (b | t.fold) == t.want; }
+
+// The whole needle stands at p.
+bool matches_at(const byte* p, text_view needle, bool any_case) {
+    if (!any_case)
+        return std::memcmp(p, needle.chars, static_cast<size_t>(needle.length)) == 0;
+    for (int i = 0; i < needle.length; ++i)
+        if (!passes(p[i], test_for(needle.chars[i], true)))
+            return false;
+    return true;
+}
+
+// Two bytes of the needle, at offsets near and far from its start, pick the
+// places where it may stand; only those are compared whole.  The first and
+// the last byte serve unless they are the same (a quoted name): the bytes
+// inside the quotes tell places apart far better then.
+struct needle_filter {
+    int near, far;
+    byte_test near_test, far_test;
+};
+
+template <bool any_case>
+needle_filter filter_for(text_view needle) {
+    int near = 0, far = needle.length - 1;
+    if (needle.length >= 3 && needle.chars[near] == needle.chars[far]) {
+        near = 1;
+        far = needle.length - 2;
+    }
+    return {near, far, test_for(needle.chars[near], any_case),
+            test_for(needle.chars[far], any_case)};
+}
+
+#if defined(__SSE2__)
+// A bit for each of the 16 places from p at which both filter bytes match.
+unsigned block_candidates(const byte* p, const needle_filter& f) {
+    const __m128i near_fold = _mm_set1_epi8(static_cast<char>(f.near_test.fold));
+    const __m128i near_want = _mm_set1_epi8(static_cast<char>(f.near_test.want));
+    const __m128i far_fold = _mm_set1_epi8(static_cast<char>(f.far_test.fold));
+    const __m128i far_want = _mm_set1_epi8(static_cast<char>(f.far_test.want));
+    __m128i near_bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + f.near));
+    __m128i far_bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + f.far));
+    __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(near_bytes, near_fold), near_want),
+                                 _mm_cmpeq_epi8(_mm_or_si128(far_bytes, far_fold), far_want));
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
+// Index of the first place in s where the needle (1 or more bytes) stands,
+// -1 if none.  Every byte read lies inside s.  One copy for each way of
+// comparing, so that the comparison is settled when the copy is built.
+template <bool any_case>
+int first_match(text_view needle, text_view s) {
+    int last = s.length - needle.length;  // the last place it can start
+    needle_filter f = filter_for<any_case>(needle);
+    int i = 0;
+#if defined(__SSE2__)
+    // Blocks of 16 places; the final block ends at the last place and
+    // overlaps the one before, its places already looked at masked out.
+    if (last >= 15) {
+        for (;; i += 16) {
+            int start = i <= last - 15 ? i : last - 15;
+            unsigned bits = block_candidates(s.chars + start, f) & (~0u << (i - start));
+            for (; bits != 0; bits &= bits - 1) {
+                int at = start + __builtin_ctz(bits);
+                if (matches_at(s.chars + at, needle, any_case))
+                    return at;
+            }
+            if (start != i)
+                return -1;
+        }
+    }
+#endif
+    for (; i <= last; ++i)
+        if (passes(s.chars[i + f.near], f.near_test) && passes(s.chars[i + f.far], f.far_test) &&
+            matches_at(s.chars + i, needle, any_case))
+            return i;
+    return -1;
+}
 
 }  // namespace
 
@@ -50,15 +148,15 @@ int16_t text_pos(text_view needle, text_view s) {
         return 0;
     if (needle.length == 0)
         return 1;
-    if (needle.length > s.length)
+    return static_cast<int16_t>(first_match<false>(needle, s) + 1);
+}
+
+int16_t text_pos_any_case(text_view needle, text_view s) {
+    if (s.length == 0)
         return 0;
-    const void* hit = needle.length == 1
-                          ? std::memchr(s.chars, needle.chars[0], static_cast<size_t>(s.length))
-                          : memmem(s.chars, static_cast<size_t>(s.length), needle.chars,
-                                   static_cast<size_t>(needle.length));
-    if (hit == nullptr)
-        return 0;
-    return static_cast<int16_t>(static_cast<const byte*>(hit) - s.chars + 1);
+    if (needle.length == 0)
+        return 1;
+    return static_cast<int16_t>(first_match<true>(needle, s) + 1);
 }
 
 void text_delete(text_target s, int index, int count) {

@@ -71,6 +71,9 @@ line255 text_copy(text_view s, int index, int count);
 /// Position of the first occurrence of needle in s, 0 if none; 1 for an
 /// empty needle in a non-empty s.
 int16_t text_pos(text_view needle, text_view s);
+/// text_pos with the letters compared without regard to their case: a to z
+/// and A to Z match either case (as in the upcased copies of both texts).
+int16_t text_pos_any_case(text_view needle, text_view s);
 /// Removes the positions index .. index + count - 1 that exist in s.
 void text_delete(text_target s, int index, int count);
 /// Puts source in front of position index of s; what does not fit is lost.
@@ -217,6 +220,13 @@ void write_int(line_file& f, int64_t value, int width);
 void clear_screen();
 /// Puts the cursor at a column and row counted from 1.
 void goto_xy(byte column, byte row);
+/// A progress row: what goto_xy(1, row), the text (at most 255 characters)
+/// and a line end on console_out leave, for every call.  A redirected
+/// standard output gets every text and line end.  On a terminal the row may
+/// be drawn only every few milliseconds, from a copy kept cell for cell;
+/// what is pending is drawn by the next clear_screen or goto_xy and at every
+/// end of the run.  A failure of the write is pending as after write_text.
+void show_progress_row(byte row, text_view text);
 
 // ---------------------------------------------------------------------------
 // Rewriting a file in place
