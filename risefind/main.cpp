@@ -4,6 +4,8 @@
 // whose value rose over the line just before.  The value is the number from
 // column 32 to the end of the line.  The rise listing is written under the
 // input's name with "!" in front.
+#include <cstring>
+
 #include "toolkit.h"
 
 namespace {
@@ -32,11 +34,12 @@ line_file output;
 line255 argument;
 line255 output_name;
 line255 line;
-line255 value_text;
 bstring<key_width> key;
 bstring<key_width> previous_key;
 int32_t value;
 int32_t previous_value;
+// The line as it is written: after an empty line when it begins a group.
+byte written[2 + 255 + 2];
 
 void say(text_view text) {
     write_text(console_out, text);
@@ -44,33 +47,51 @@ void say(text_view text) {
     check(at_console);
 }
 
-void drop_trailing_blanks(line255& s) {
-    while (text_length(s) > 0 && s.at[text_length(s)] == ' ')
-        text_delete(s, text_length(s), 1);
+// Values of any width are read whole: the line from column 32 on, trailing
+// blanks dropped.  One that is not a number, or is negative, counts 0.
+int32_t line_value() {
+    int length = text_length(line);
+    while (length >= value_column && line.at[length] == ' ')
+        --length;
+    if (length < value_column)
+        return 0;  // as for an empty text
+    return parse_count(text_view(line.at + value_column, length - value_column + 1));
+}
+
+// One write for the line and its line end, with the empty line before it
+// when it begins a group.
+void write_kept_line(bool first_of_group, place where) {
+    int n = 0;
+    if (first_of_group) {
+        written[n++] = '\r';
+        written[n++] = '\n';
+    }
+    std::memcpy(written + n, line.at + 1, static_cast<size_t>(text_length(line)));
+    n += text_length(line);
+    written[n++] = '\r';
+    written[n++] = '\n';
+    write_text(output, text_view(written, n));
+    check(where);
 }
 
 void handle_line() {
     read_line(input, line);
     check(at_input_read);
-    // Values of any width are read whole; one that is not a number, or is
-    // negative, counts 0.
-    text_assign(value_text, text_copy(line, value_column, 255));
-    drop_trailing_blanks(value_text);
-    value = parse_count(value_text);
-    text_assign(key, line);
+    value = line_value();
+    // The key is kept with zeros past its length, so that two keys are equal
+    // exactly when all their bytes are.
+    int key_length = text_length(line) < key_width ? text_length(line) : key_width;
+    key.at[0] = static_cast<byte>(key_length);
+    std::memcpy(key.at + 1, line.at + 1, key_width);
+    for (int i = key_length + 1; i <= key_width; ++i)
+        key.at[i] = 0;
 
-    if (!text_equal(key, previous_key)) {
-        write_line(output);
-        write_text(output, line);
-        write_line(output);
-        check(at_group_write);
-    } else if (previous_value < value) {
-        write_text(output, line);
-        write_line(output);
-        check(at_rise_write);
-    }
+    if (std::memcmp(key.at, previous_key.at, sizeof key.at) != 0)
+        write_kept_line(true, at_group_write);
+    else if (previous_value < value)
+        write_kept_line(false, at_rise_write);
     previous_value = value;
-    text_assign(previous_key, key);
+    previous_key = key;
 }
 
 }  // namespace
@@ -98,7 +119,7 @@ int main(int argc, char** argv) {
     check(at_create_output);
 
     previous_value = 0;
-    text_assign(previous_key, "");
+    std::memset(previous_key.at, 0, sizeof previous_key.at);
     for (;;) {
         bool done = at_eof(input);
         check(at_input_eof);

@@ -5,18 +5,21 @@
 // ("IBM","12/21/26","12 3/8",...) and plain comma-separated lines with the
 // symbol first (IBM,2026-12-21,150.25) are read; the name of every line read
 // is shown on row 12 of the screen.
+#include <cstring>
+
 #include "toolkit.h"
 
 namespace {
 
-constexpr byte progress_column = 1;
 constexpr byte progress_row = 12;
 constexpr int name_width = 20;
 constexpr int value_column = 32;
 constexpr int value_width = 4;
 constexpr int price_field = 3;  // the field of a plain line that holds the price
+// The blanks after the name on the progress row, and 32 blanks after the name
+// in the listing.
 constexpr char progress_gap[] = "         ";
-constexpr char value_indent[] = "                               ";
+constexpr char value_indent[] = "                                ";
 
 constexpr place at_console{0x0000, 0x0069};
 constexpr place at_create_output{0x0000, 0x00C7};
@@ -39,25 +42,35 @@ line_file input;
 line_file output;
 line255 argument;
 line255 output_name;
-line255 line;  // the line read, cut down step by step to the price text
-bstring<name_width> name;
+line255 line;        // the line read
+line255 price_text;  // a price text that does not stand whole in line
 bstring<name_width + 9> progress;
-bstring<value_column - 1> output_head;
-line255 whole_text;
-line255 numerator_text;
-line255 denominator_text;
-line255 field_text;
+// A line of the listing: the name and blanks up to column 31, the value (at
+// most 12 digits) and the line end; room for the blanks copied past column 31.
+bstring<name_width + 32 + 12> listing_line;
+int name_length;
 // Prices are computed in 64 bits, so that no 32-bit part can make them wrap.
-int64_t whole;
-int64_t numerator;
-int64_t denominator;
-int64_t fraction;
 int64_t value;
 
 void say(text_view text) {
     write_text(console_out, text);
     write_line(console_out);
     check(at_console);
+}
+
+// The price texts are cut out of the line as views into it: a line is read
+// once, and no part of it is copied to be looked at.
+
+text_view tail(text_view s, int from) {
+    return from >= s.length ? text_view(s.chars, 0) : text_view(s.chars + from, s.length - from);
+}
+
+// Index of the first c in s, or -1.
+int first_of(text_view s, byte c) {
+    if (s.length <= 0)
+        return -1;
+    const void* hit = std::memchr(s.chars, c, static_cast<size_t>(s.length));
+    return hit == nullptr ? -1 : static_cast<int>(static_cast<const byte*>(hit) - s.chars);
 }
 
 bool is_digit(byte c) { return c >= '0' && c <= '9'; }
@@ -76,80 +89,145 @@ bool holds_digit(text_view s) {
     return false;
 }
 
-void drop_trailing_blanks(line255& s) {
-    while (text_length(s) > 0 && s.at[text_length(s)] == ' ')
-        text_delete(s, text_length(s), 1);
-}
-
-void drop_leading_blanks(line255& s) {
+text_view without_leading_blanks(text_view s) {
     int blanks = 0;
-    while (blanks < text_length(s) && s.at[blanks + 1] == ' ')
+    while (blanks < s.length && s.chars[blanks] == ' ')
         ++blanks;
-    text_delete(s, 1, blanks);
+    return tail(s, blanks);
 }
 
-void append_char(line255& s, byte c) { text_append(s, text_view(&c, 1)); }
+text_view without_trailing_blanks(text_view s) {
+    int length = s.length;
+    while (length > 0 && s.chars[length - 1] == ' ')
+        --length;
+    return text_view(s.chars, length);
+}
 
 // The name on the progress row, for every line read; the row is not cleared,
-// so the end of a longer name before stays visible.
+// so the end of a longer name before stays visible.  The name and the blanks
+// are copied in fixed sizes; what follows the name is overwritten.
 void show_progress() {
-    text_assign(progress, name);
-    text_append(progress, progress_gap);
-    goto_xy(progress_column, progress_row);
-    write_text(console_out, progress);
-    write_line(console_out);
+    std::memcpy(progress.at + 1, line.at + 1, name_width);
+    std::memcpy(progress.at + 1 + name_length, progress_gap, sizeof progress_gap - 1);
+    progress.at[0] = static_cast<byte>(name_length + sizeof progress_gap - 1);
+    show_progress_row(progress_row, progress);
     check(at_progress);
+}
+
+// A run of at most nine digits (no overflow can occur) and where it ends.
+struct digit_run {
+    const byte* end;
+    int64_t number;  // -1 when there is no digit or a tenth follows
+};
+
+digit_run read_digits(const byte* p) {
+    const byte* start = p;
+    int64_t number = 0;
+    while (is_digit(*p) && p - start < 9)
+        number = number * 10 + (*p++ - '0');
+    return {p, p == start || is_digit(*p) ? -1 : number};
+}
+
+// The usual quoted line, "IBM","12/21/26","123 3/8",...: after the second
+// comma and the opening quote of the third field stand whole dollars, a
+// fraction or both, then the closing quote with less than 100 characters
+// after it.  The price is read in one pass and gives what the general
+// reading gives; false for any other form.  A zero after the line's last
+// character ends every run of digits there.
+bool read_usual_price(int comma) {
+    int length = text_length(line);
+    if (length >= 254)
+        return false;  // no room for the zero after it
+    byte* c = line.at + 1;
+    c[length] = 0;
+    int second_comma = first_of(tail(line, comma + 2), ',');
+    int price_start = comma + 2 + second_comma + 2;
+    if (second_comma < 0 || price_start > length)
+        return false;
+    digit_run first = read_digits(c + price_start);
+    if (first.number < 0)
+        return false;
+    digit_run numerator = first;
+    int64_t whole = 0;
+    if (*first.end == '"') {
+        value = first.number * 100;
+        return first.end - c + 100 >= length;
+    } else if (*first.end == ' ') {
+        whole = first.number;
+        numerator = read_digits(first.end + 1);
+        if (numerator.number < 0 || *numerator.end != '/')
+            return false;
+    } else if (*first.end != '/') {
+        return false;
+    }
+    digit_run denominator = read_digits(numerator.end + 1);
+    if (denominator.number < 0 || *denominator.end != '"')
+        return false;
+    int64_t fraction = denominator.number != 0 ? numerator.number * 100 / denominator.number : 0;
+    value = whole * 100 + fraction;
+    return denominator.end - c + 100 >= length;
 }
 
 // A quoted line: the first field, its comma and the opening quote of the
 // second field go, then the second field up to the opening quote of the
-// third, then everything from the third field's closing quote on.
-void cut_quoted_price(int comma) {
-    text_delete(line, 1, comma + 1);
-    text_delete(line, 1, text_pos(",", line) + 1);
-    text_delete(line, text_pos("\"", line), 100);
+// third (one character when there is no further comma), then the 100
+// characters from the third field's closing quote on (the first 99 when
+// there is no further quote).  What stays after those 100 belongs to the
+// price text too.
+text_view quoted_price(int comma) {
+    text_view rest = tail(line, comma + 2);
+    int second_comma = first_of(rest, ',');
+    rest = tail(rest, second_comma < 0 ? 1 : second_comma + 2);
+    int quote = first_of(rest, '"');
+    text_view kept(rest.chars, quote < 0 ? 0 : quote);
+    text_view after = tail(rest, quote < 0 ? 99 : quote + 100);
+    if (after.length == 0)
+        return kept;
+    std::memcpy(price_text.at + 1, kept.chars, static_cast<size_t>(kept.length));
+    std::memcpy(price_text.at + 1 + kept.length, after.chars, static_cast<size_t>(after.length));
+    price_text.at[0] = static_cast<byte>(kept.length + after.length);
+    return price_text;
 }
 
-// A plain line: the third field as CSV reads it.  Commas inside double
-// quotes belong to the field, the quotes around a field go, and two double
-// quotes inside stand for one.
-void cut_csv_price() {
-    text_assign(field_text, "");
+// A plain line: the third field as CSV reads it, without its leading blanks.
+// Commas inside double quotes belong to the field, the quotes around a field
+// go, and two double quotes inside stand for one.
+text_view csv_price() {
     int field = 1;
     bool quoted = false;
     int length = text_length(line);
-    for (int i = 1; i <= length && field <= price_field; ++i) {
-        byte c = line.at[i];
-        if (quoted && c == '"' && i < length && line.at[i + 1] == '"') {
+    const byte* c = line.at + 1;
+    int kept = 0;
+    for (int i = 0; i < length && field <= price_field; ++i) {
+        if (quoted && c[i] == '"' && i + 1 < length && c[i + 1] == '"') {
             ++i;
-        } else if (c == '"') {
+        } else if (c[i] == '"') {
             quoted = !quoted;
             continue;
-        } else if (c == ',' && !quoted) {
+        } else if (c[i] == ',' && !quoted) {
             ++field;
             continue;
         }
         if (field == price_field)
-            append_char(field_text, c);
+            price_text.at[1 + kept++] = c[i];
     }
-    text_assign(line, field_text);
-    drop_leading_blanks(line);
+    price_text.at[0] = static_cast<byte>(kept);
+    return without_leading_blanks(price_text);
 }
 
 // Digits, a point and digits: the dollars, then the first two digits after
 // the point as cents (one digit counts as tenths, more are dropped).  Any
 // other text with a point counts 0.
-int64_t decimal_value(const line255& text) {
-    int point = text_pos(".", text);
-    line255 dollars = text_copy(text, 1, point - 1);
-    line255 cents = text_copy(text, point + 1, 255);
+int64_t decimal_value(text_view text, int point) {
+    text_view dollars(text.chars, point);
+    text_view cents = tail(text, point + 1);
     if (!only_digits(dollars) || !only_digits(cents))
         return 0;
     int64_t hundredths = 0;
-    if (text_length(cents) >= 1)
-        hundredths += (cents.at[1] - '0') * 10;
-    if (text_length(cents) >= 2)
-        hundredths += cents.at[2] - '0';
+    if (cents.length >= 1)
+        hundredths += (cents.chars[0] - '0') * 10;
+    if (cents.length >= 2)
+        hundredths += cents.chars[1] - '0';
     return static_cast<int64_t>(parse_count(dollars)) * 100 + hundredths;
 }
 
@@ -157,65 +235,74 @@ int64_t decimal_value(const line255& text) {
 // first blank, then optionally a numerator "/" denominator.  A part that is
 // not a number or is negative counts 0, and a zero denominator makes no
 // fraction.
-void read_price() {
-    drop_trailing_blanks(line);
-    int blank = text_pos(" ", line);
-    text_assign(whole_text, blank == 0 ? line : text_copy(line, 1, blank - 1));
-    if (text_pos(".", whole_text) != 0) {
-        value = decimal_value(whole_text);
-        return;
-    }
-    whole = parse_count(whole_text);
-    if (text_pos("/", line) != 0) {
-        text_assign(line, text_copy(line, blank + 1, 255));
-        int slash = text_pos("/", line);
-        text_assign(numerator_text, text_copy(line, 1, slash - 1));
-        text_assign(denominator_text, slash == 0 ? line : text_copy(line, slash + 1, 255));
-        numerator = parse_count(numerator_text);
-        denominator = parse_count(denominator_text);
+int64_t price_value(text_view text) {
+    text = without_trailing_blanks(text);
+    int blank = first_of(text, ' ');
+    text_view whole_text(text.chars, blank < 0 ? text.length : blank);
+    int point = first_of(whole_text, '.');
+    if (point >= 0)
+        return decimal_value(whole_text, point);
+    int64_t whole = parse_count(whole_text);
+    int64_t fraction = 0;
+    if (first_of(text, '/') >= 0) {
+        text_view rest = tail(text, blank + 1);
+        int slash = first_of(rest, '/');
+        int64_t numerator = slash < 0 ? 0 : parse_count(text_view(rest.chars, slash));
+        int64_t denominator = parse_count(tail(rest, slash + 1));
         if (denominator != 0)
             fraction = numerator * 100 / denominator;
     }
-    value = whole * 100 + fraction;
+    return whole * 100 + fraction;
 }
 
+// The name padded to 20 and the 11 blanks after it are the name followed by
+// blanks up to column 31; the value follows, blanks in front up to 4 columns.
+// The parts are copied in fixed sizes, each reaching past its end where the
+// next part overwrites it.
 void write_price_line() {
-    // The name padded to 20 and the 11 blanks after it are the name followed
-    // by blanks up to column 31, where output_head is full.
-    text_assign(output_head, name);
-    text_append(output_head, value_indent);
-    write_text(output, output_head);
-    write_int(output, value, value_width);
-    write_line(output);
+    byte* at = listing_line.at + 1;
+    std::memcpy(at, line.at + 1, name_width);
+    std::memcpy(at + name_length, value_indent, sizeof value_indent - 1);
+    // The digits are made from the right end of a blank field.
+    byte field[32];
+    std::memset(field, ' ', sizeof field);
+    int start = 16;
+    uint64_t rest = static_cast<uint64_t>(value);  // never negative
+    do {
+        field[--start] = static_cast<byte>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    int width = 16 - start < value_width ? value_width : 16 - start;
+    std::memcpy(at + value_column - 1, field + 16 - width, 16);
+    int n = value_column - 1 + width;
+    at[n++] = '\r';
+    at[n++] = '\n';
+    listing_line.at[0] = static_cast<byte>(n);
+    write_text(output, listing_line);
     check(at_output_write);
 }
 
 void convert_line() {
     read_line(input, line);
     check(at_input_read);
-    text_assign(whole_text, "");
-    text_assign(numerator_text, "");
-    text_assign(denominator_text, "");
-    whole = numerator = denominator = fraction = value = 0;
-
-    int comma = text_pos(",", line);
-    text_assign(name, text_copy(line, 1, comma - 1));
-    show_progress();
+    int comma = first_of(line, ',');
     // A line without a comma, or one that begins with a comma, has no name.
-    if (comma <= 1)
+    name_length = comma < 0 ? 0 : comma < name_width ? comma : name_width;
+    show_progress();
+    if (comma <= 0)
         return;
-    text_view first_field(line.at + 1, comma - 1);
-    if (text_pos("\"", first_field) == 0) {
-        cut_csv_price();
+    if (line.at[1] != '"' && first_of(text_view(line.at + 1, comma), '"') < 0) {
+        text_view price = csv_price();
         // A header line, or a line without a price field.
-        if (!holds_digit(line))
+        if (!holds_digit(price))
             return;
-    } else if (line.at[comma - 1] == '"') {
-        cut_quoted_price(comma);
+        value = price_value(price);
+    } else if (line.at[comma] == '"') {
+        if (!read_usual_price(comma))
+            value = price_value(quoted_price(comma));
     } else {
         return;
     }
-    read_price();
     write_price_line();
 }
 

@@ -73,8 +73,11 @@ int open_waiting(const char* path, int flags) {
 bool refill(line_file& f) {
     if (f.drained)
         return false;
+    // A read may wait (a pipe, a terminal): what the screen owes is drawn
+    // first, and a prompt shows before its answer is read.
+    screen_finish();
     if (&f == &console_in)
-        flush_console_out();  // a prompt shows before its answer is read
+        flush_console_out();
     for (;;) {
         ssize_t n = read(f.fd, f.buffer, sizeof f.buffer);
         if (break_pending())

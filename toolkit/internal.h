@@ -24,3 +24,7 @@ void file_keep_complete_blocks();
 bool break_pending();
 /// Ends the run for the break key: exit status 255, no message.
 [[noreturn]] void break_stop();
+
+/// Draws the progress row that the screen still lacks; every end of the run
+/// calls it before console_out is closed.
+void screen_finish();

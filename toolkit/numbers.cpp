@@ -7,8 +7,6 @@
 namespace {
 
 constexpr int32_t int32_max = 2147483647;
-// A value this large cannot take another decimal digit within 32 bits.
-constexpr int64_t last_safe_prefix = 268435456;
 
 parsed_int failed_at(int position) { return {0, static_cast<uint16_t>(position)}; }
 
@@ -66,11 +64,15 @@ parsed_int parse_int(text_view s) {
             bits = bits << 4 | static_cast<uint32_t>(d);
         }
     } else {
-        int64_t value = 0;
-        for (; i < n && c[i] >= '0' && c[i] <= '9'; ++i) {
-            if (value >= last_safe_prefix)
-                return failed_at(i + 1);
-            value = value * 10 + (c[i] - '0');
+        // Nine digits stay below the largest value; from the tenth on, the
+        // first digit that takes the value past it fails.
+        uint64_t value = 0;
+        unsigned digit;
+        int unchecked_end = n - i > 9 ? i + 9 : n;
+        for (; i < unchecked_end && (digit = c[i] - unsigned{'0'}) <= 9; ++i)
+            value = value * 10 + digit;
+        for (; i < n && (digit = c[i] - unsigned{'0'}) <= 9; ++i) {
+            value = value * 10 + digit;
             if (value > int32_max)
                 return failed_at(i + 1);
         }
@@ -84,6 +86,21 @@ parsed_int parse_int(text_view s) {
 }
 
 int32_t parse_count(text_view s) {
+    // The usual count, blanks and at most nine digits, is read here at once;
+    // nine digits cannot overflow.  Every other text goes to parse_int.
+    const byte* c = s.chars;
+    int n = s.length;
+    int i = 0;
+    while (i < n && c[i] == ' ')
+        ++i;
+    if (i < n && n - i <= 9) {
+        int32_t value = 0;
+        unsigned digit;
+        for (; i < n && (digit = c[i] - unsigned{'0'}) <= 9; ++i)
+            value = value * 10 + static_cast<int32_t>(digit);
+        if (i == n)
+            return value;
+    }
     int32_t value = parse_int(s).value;
     return value < 0 ? 0 : value;
 }
@@ -148,14 +165,18 @@ void int_to_text(int64_t value, int width, text_target target) {
 void write_int(line_file& f, int64_t value, int width) {
     char text[24];
     int length = decimal_text(value, text);
-    // The field is written whole however wide it is, its blanks a piece at a
-    // time; the usual narrow field goes out in one write.
-    constexpr int piece = 256;
-    byte field[piece + sizeof text];
-    std::memset(field, ' ', piece);
+    // The usual narrow field goes out in one write; the blanks of a field
+    // wider than the room here go first, a piece at a time.
+    constexpr int room = 64;
+    byte field[room];
     int blanks = width > length ? width - length : 0;
-    for (; blanks > piece; blanks -= piece)
+    while (blanks > room - length) {
+        int piece = blanks - (room - length) < room ? blanks - (room - length) : room;
+        std::memset(field, ' ', static_cast<size_t>(piece));
         write_text(f, text_view(field, piece));
+        blanks -= piece;
+    }
+    std::memset(field, ' ', static_cast<size_t>(blanks));
     std::memcpy(field + blanks, text, static_cast<size_t>(length));
     write_text(f, text_view(field, blanks + length));
 }

@@ -46,6 +46,7 @@ void write_all(int fd, const byte* p, size_t n) {
 
 [[noreturn]] void finish(int status) {
     run_ending = true;
+    screen_finish();
     close_file(console_in);
     close_file(console_out);
     file_keep_complete_blocks();
@@ -106,6 +107,7 @@ void end_run(int status) { finish(status); }
 
 void stop_run(uint16_t code, place where) {
     run_ending = true;
+    screen_finish();
     close_file(console_in);
     close_file(console_out);
     file_keep_complete_blocks();
