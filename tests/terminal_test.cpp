@@ -260,7 +260,8 @@ TEST(Terminal, AStopMessageFollowsTheLastRow) {
     EXPECT_BYTES(listing, dir.get("!Q"));
 }
 
-// The break key while the input waits: the rows read so far are on the screen.
+// While the input waits, the rows read so far are on the screen; the break
+// key then ends the run and leaves them there.
 TEST(Terminal, TheBreakKeyLeavesTheLastRowShown) {
     harness::scratch dir;
     std::string quotes;
@@ -270,16 +271,15 @@ TEST(Terminal, TheBreakKeyLeavesTheLastRowShown) {
     auto redirected = harness::run(dir, "todecimal", {"Q"});
     ASSERT_EQ(redirected.status, 0);
     dir.put("STREAM", every_row_drawn(redirected.out));
+    harness::terminal drawn(dir, fill_screen + "cat STREAM");
+    EXPECT_EQ(drawn.wait_exit(generous), 0);
     // The lines come through a named pipe that stays open, so that the run
     // waits for more when the break comes; the terminal echoes nothing of it.
     harness::terminal shown(dir, "mkfifo F; (cat Q; sleep 60) > F & stty -echo; " + fill_screen +
                                      tool("todecimal") + " F");
-    ASSERT_TRUE(shown.wait_for("\"a\"", generous));
-    usleep(1000000);  // the rest of the lines are read in far less
+    expect_same_screen(shown, drawn, "waiting for input");
     shown.keys("C-c");
     EXPECT_EQ(shown.wait_exit(generous), 255);
-    harness::terminal drawn(dir, fill_screen + "cat STREAM");
-    EXPECT_EQ(drawn.wait_exit(generous), 0);
     expect_same_screen(shown, drawn, "break");
 }
 
