@@ -46,7 +46,7 @@ protected:
             line255 s;
             read_line(f, s);
             lines.push_back(str(s));
-            if (lines.size() > 100)
+            if (lines.size() > 5000)
                 break;
         }
         EXPECT_EQ(io_result(), 0);
@@ -82,6 +82,29 @@ TEST_F(LineFiles, EveryKindOfLineEndEndsALine) {
         EXPECT_EQ(lines_of(c.bytes), c.expected) << harness::show(c.bytes);
         close_file(f);
     }
+}
+
+// Many lines in one chunk, of lengths about the 64 bytes that the reading
+// takes at once, with every kind of line end: read as the rules say.
+TEST_F(LineFiles, ManyShortLinesWithMixedLineEnds) {
+    const char* ends[] = {"\r\n", "\r", "\n", "\n\r", "\r\r\n"};
+    std::string bytes;
+    lines expected;
+    unsigned seed = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        size_t length = 58 + (seed >> 16) % 10;  // 58 to 67 characters
+        std::string line(length, static_cast<char>('a' + i % 26));
+        line[0] = static_cast<char>('0' + i % 10);
+        std::string end = ends[(seed >> 8) % 5];
+        bytes += line + end;
+        expected.push_back(line);
+        if (end == "\n\r" || end == "\r\r\n")
+            expected.push_back("");
+    }
+    bytes += "tail\x1a" "after";
+    expected.push_back("tail");
+    EXPECT_EQ(lines_of(bytes), expected);
 }
 
 TEST_F(LineFiles, LongLineIsCutAndTheNextLineFollows) {

@@ -408,6 +408,9 @@ void close_file(line_file& f) {
 }
 
 bool at_eof(line_file& f) {
+    // The usual case: a character stands in the buffer after a whole line end.
+    if (result_code == 0 && f.mode == file_mode::reading && !f.cr_seen && f.pos < f.fill)
+        return f.buffer[f.pos] == ctrl_z;
     if (!reading_allowed(f))
         return false;
     finish_line_end(f);
@@ -416,7 +419,24 @@ bool at_eof(line_file& f) {
     return f.buffer[f.pos] == ctrl_z;
 }
 
-void read_line(line_file& f, text_target s) { read_chars(f, s, true); }
+void read_line(line_file& f, text_target s) {
+    // The usual line: it stands whole in the buffer with its line end, is
+    // shorter than 63 characters and ends in CR LF, a lone CR or a lone LF.
+    // It is copied in one fixed size; the bytes past its length are of no
+    // account in s.
+    if (result_code == 0 && f.mode == file_mode::reading && !f.cr_seen && s.capacity >= 64 &&
+        f.pos + 64 <= f.fill) {
+        int n = line_stop_distance(f, 64);
+        const byte* start = f.buffer + f.pos;
+        if (n < 63 && start[n] != ctrl_z) {
+            std::memcpy(s.at + 1, start, 64);
+            s.at[0] = static_cast<byte>(n);
+            f.pos += n + (start[n] == cr && start[n + 1] == lf ? 2 : 1);
+            return;
+        }
+    }
+    read_chars(f, s, true);
+}
 
 bool read_line_part(line_file& f, text_target s) { return read_chars(f, s, false); }
 
@@ -438,11 +458,27 @@ void seek_read(line_file& f, uint64_t offset) {
     f.cr_seen = f.drained = false;
 }
 
-void write_text(line_file& f, text_view text) {
+namespace {
+
+// Kept out of write_text, so that its usual case saves no registers.
+__attribute__((noinline)) void write_text_in_pieces(line_file& f, text_view text) {
     if (!writing_allowed(f))
         return;
     put(f, text.chars, text.length);
     end_write(f);
+}
+
+}  // namespace
+
+void write_text(line_file& f, text_view text) {
+    // The usual case: a text that fits into the buffer of a file.
+    if (result_code == 0 && f.mode == file_mode::writing && !f.device && text.length > 0 &&
+        text.length <= file_buffer_size - f.pending) {
+        std::memcpy(f.buffer + f.pending, text.chars, static_cast<size_t>(text.length));
+        f.pending += text.length;
+        return;
+    }
+    write_text_in_pieces(f, text);
 }
 
 void write_char(line_file& f, byte c) {
