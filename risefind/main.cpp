@@ -31,8 +31,6 @@ constexpr char usage[] =
 
 line_file input;
 line_file output;
-line255 argument;
-line255 output_name;
 line255 line;
 bstring<key_width> key;
 bstring<key_width> previous_key;
@@ -105,18 +103,7 @@ int main(int argc, char** argv) {
         say(" ERROR!  I need the name of the file to analyze");
         end_run(1);
     }
-    text_assign(argument, param_str(1));
-    open_read(input, argument);
-    if (io_result() != 0) {
-        write_text(console_out, "  Error !  ");
-        write_text(console_out, argument);
-        say(" was not found in the current dir.");
-        end_run(1);
-    }
-    text_assign(output_name, "!");
-    text_append(output_name, argument);
-    open_write(output, output_name);
-    check(at_create_output);
+    open_listing(param_str(1), input, output, at_console, at_create_output);
 
     previous_value = 0;
     std::memset(previous_key.at, 0, sizeof previous_key.at);

@@ -229,6 +229,15 @@ void goto_xy(byte column, byte row);
 void show_progress_row(byte row, text_view text);
 
 // ---------------------------------------------------------------------------
+// Listings written under their input's name with "!" in front
+
+/// Opens the named listing for reading and creates "!" followed by the name
+/// for writing.  When the listing cannot be opened, says so on the console
+/// and ends the run with exit status 1; nothing is created then.
+void open_listing(text_view name, line_file& input, line_file& output, place at_console,
+                  place at_create);
+
+// ---------------------------------------------------------------------------
 // Rewriting a file in place
 
 /// The backup name: name cut at its first "." followed by ".bak".
