@@ -12,21 +12,8 @@
 namespace {
 
 using harness::crlf;
+using harness::difference;
 using lines = std::vector<std::string>;
-
-// Where two long texts first differ, readably; empty when they are equal.
-std::string difference(const std::string& expected, const std::string& actual) {
-    if (expected == actual)
-        return "";
-    size_t at = 0;
-    while (at < expected.size() && at < actual.size() && expected[at] == actual[at])
-        ++at;
-    size_t from = at < 20 ? 0 : at - 20;
-    return "sizes " + std::to_string(expected.size()) + " and " + std::to_string(actual.size()) +
-           ", first difference at byte " + std::to_string(at) + ": expected \"" +
-           harness::show(expected.substr(from, 40)) + "\", got \"" +
-           harness::show(actual.substr(from, 40)) + "\"";
-}
 
 std::string right(const std::string& text, size_t width) {
     return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;

@@ -151,6 +151,21 @@ std::string show(const std::string& bytes) {
     return s;
 }
 
+std::string difference(const std::string& expected, const std::string& actual) {
+    if (expected == actual)
+        return "";
+    size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at])
+        ++at;
+    size_t from = at < 20 ? 0 : at - 20;
+    std::string report = "sizes " + std::to_string(expected.size());
+    report += " and " + std::to_string(actual.size());
+    report += ", first difference at byte " + std::to_string(at);
+    report += ": expected \"" + show(expected.substr(from, 40));
+    report += "\", got \"" + show(actual.substr(from, 40)) + "\"";
+    return report;
+}
+
 std::string crlf(const std::vector<std::string>& lines) {
     std::string s;
     for (auto& l : lines)

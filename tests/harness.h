@@ -50,6 +50,9 @@ std::string show(const std::string& bytes);
 /// The lines joined, each ended by CR LF.
 std::string crlf(const std::vector<std::string>& lines);
 
+/// Where two long texts first differ, readably; empty when they are equal.
+std::string difference(const std::string& expected, const std::string& actual);
+
 }  // namespace harness
 
 /// Byte-exact comparison with a readable dump of both sides on a mismatch.
