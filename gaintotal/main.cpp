@@ -48,8 +48,11 @@ line255 ratio_text;
 uint64_t field_word(const byte* field) {
     uint64_t word = 0;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::memcpy(&word, field, sizeof word);  // a line255 holds 256 bytes: past any field
-    word &= field_bytes;
+    uint32_t head = 0;
+    uint16_t tail = 0;
+    std::memcpy(&head, field, 4);
+    std::memcpy(&tail, field + 4, 2);
+    word = head | static_cast<uint64_t>(tail) << 32;
 #else
     for (int i = 0; i < field_width; ++i)
         word |= static_cast<uint64_t>(field[i]) << (8 * i);
@@ -82,13 +85,13 @@ int32_t plain_field_value(uint64_t word) {
 // The number in the field_width characters from column, or in as many as the
 // line holds there, as parse_int reads it; a field that is not a number
 // counts 0.
-int32_t field_value(int column) {
-    int length = text_length(current_line) - column + 1;
+int32_t field_value(text_view line, int column) {
+    int length = line.length - column + 1;
     if (length > field_width)
         length = field_width;
     if (length <= 0)
         return 0;  // the line ends before the field: parse_int reads nothing
-    const byte* field = current_line.at + column;
+    const byte* field = line.chars + column - 1;
     if (length == field_width) {
         int32_t value = plain_field_value(field_word(field));
         if (value >= 0)
@@ -124,6 +127,40 @@ void write_line_with_end() {
     check(at_line_write);
 }
 
+// Lines that end in CR LF stand in the input buffer just as they are
+// written back: consecutive ones go out in one write, as a run.
+const byte* run_start;
+int run_length;
+
+void write_run() {
+    if (run_length > 0)
+        write_text(output, text_view(run_start, run_length));
+    run_length = 0;
+}
+
+// Totals and copies the lines that stand whole in the input buffer.
+void take_buffered_lines() {
+    text_view line(nullptr, 0);
+    bool crlf = false;
+    while (read_line_view(input, line, crlf)) {
+        first_total += field_value(line, first_column);
+        second_total += field_value(line, second_column);
+        if (line.chars != run_start + run_length) {
+            write_run();
+            run_start = line.chars;
+        }
+        run_length += line.length;
+        if (crlf) {
+            run_length += 2;
+        } else {
+            write_run();
+            write_line(output);
+        }
+    }
+    write_run();
+    check(at_line_write);
+}
+
 uint64_t magnitude(int64_t value) {
     return value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
 }
@@ -148,14 +185,15 @@ int main(int argc, char** argv) {
     first_total = 0;
     second_total = 0;
     for (;;) {
+        take_buffered_lines();
         bool done = at_eof(input);
         check(at_input_eof);
         if (done)
             break;
         line_ended = read_line_part(input, current_line);
         check(at_input_read);
-        first_total += field_value(first_column);
-        second_total += field_value(second_column);
+        first_total += field_value(current_line, first_column);
+        second_total += field_value(current_line, second_column);
         write_line_with_end();
     }
 

@@ -134,6 +134,53 @@ void cut_or_copy_line() {
     write_line_with_end();
 }
 
+// Lines that end in CR LF stand in the input buffer just as they are
+// written back: consecutive kept ones go out in one write, as a run.
+const byte* run_start;
+int run_length;
+
+void write_run() {
+    if (run_length > 0)
+        write_text(output, text_view(run_start, run_length));
+    run_length = 0;
+}
+
+// Where the next occurrence of the search text in the buffer starts, from
+// the read position on; past the buffer when there is none.  The search text
+// holds no line end, so an occurrence lies inside one line.
+const byte* next_match() {
+    text_view ahead = read_ahead(input);
+    int at = text_length(search_text) == 0 ? -1 : text_index_any_case(search_text, ahead);
+    return ahead.chars + (at < 0 ? ahead.length : at);
+}
+
+// Cuts or copies the lines that stand whole in the input buffer.  A cut line
+// ends the run before it: the next kept line does not follow on.
+void take_buffered_lines() {
+    text_view line(nullptr, 0);
+    bool crlf = false;
+    const byte* match = next_match();
+    while (read_line_view(input, line, crlf)) {
+        if (line.chars + line.length > match) {
+            match = next_match();
+            continue;
+        }
+        if (line.chars != run_start + run_length) {
+            write_run();
+            run_start = line.chars;
+        }
+        run_length += line.length;
+        if (crlf) {
+            run_length += 2;
+        } else {
+            write_run();
+            write_line(output);
+        }
+    }
+    write_run();
+    check(at_line_write);
+}
+
 void contact_line(text_view text) {
     write_text(console_out, contact_indent);
     say(text);
@@ -167,6 +214,7 @@ int main(int argc, char** argv) {
     say("Working");
 
     for (;;) {
+        take_buffered_lines();
         bool done = at_eof(input);
         check(at_input_eof);
         if (done)

@@ -107,6 +107,31 @@ TEST_F(LineFiles, ManyShortLinesWithMixedLineEnds) {
     EXPECT_EQ(lines_of(bytes), expected);
 }
 
+// A view is given only for a whole line of at most 255 characters whose
+// line end stands in the buffer; anything else is left to read_line_part.
+TEST_F(LineFiles, LineViewsStopWhereTheBufferedLinesEnd) {
+    std::string long_line(300, 'x');
+    dir.put("in", "AB\r\nCD\nEF\r" + long_line + "\r\nGH\x1a" "IJ");
+    open_read(f, view(dir.at("in")));
+    ASSERT_FALSE(at_eof(f));  // fills the buffer
+    std::vector<std::pair<std::string, bool>> seen;
+    text_view line(nullptr, 0);
+    bool crlf = false;
+    while (read_line_view(f, line, crlf))
+        seen.emplace_back(str(line), crlf);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{
+                        {"AB", true}, {"CD", false}, {"EF", false}}));
+    EXPECT_EQ(read_ahead(f).length, 300 + 2 + 3 + 2);
+    line255 s;
+    EXPECT_FALSE(read_line_part(f, s));
+    EXPECT_EQ(text_length(s), 255);
+    EXPECT_TRUE(read_line_part(f, s));
+    ASSERT_TRUE(read_line_view(f, line, crlf));
+    EXPECT_EQ(str(line), "GH");
+    EXPECT_FALSE(read_line_view(f, line, crlf));
+    EXPECT_TRUE(at_eof(f));
+}
+
 TEST_F(LineFiles, LongLineIsCutAndTheNextLineFollows) {
     std::string line(300, 'x');
     EXPECT_EQ(lines_of(line + "\r\nnext\r\n"), (lines{std::string(255, 'x'), "next"}));

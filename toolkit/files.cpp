@@ -440,6 +440,42 @@ void read_line(line_file& f, text_target s) {
 
 bool read_line_part(line_file& f, text_target s) { return read_chars(f, s, false); }
 
+namespace {
+
+// A CR at the end of the buffer: the LF that may follow is not read yet.
+bool lf_unseen(const line_file& f) { return f.cr_seen && f.pos >= f.fill; }
+
+}  // namespace
+
+bool read_line_view(line_file& f, text_view& line, bool& crlf) {
+    if (!reading_allowed(f) || lf_unseen(f))
+        return false;
+    finish_line_end(f);
+    int avail = f.fill - f.pos;
+    if (avail <= 0 || f.buffer[f.pos] == ctrl_z)
+        return false;
+    int limit = avail < 256 ? avail : 256;
+    int n = line_stop_distance(f, limit);
+    // The line end, and after a CR the byte that may be its LF, stand in the buffer.
+    if (n == limit || n + 1 == avail)
+        return false;
+    line = text_view(f.buffer + f.pos, n);
+    f.pos += n;
+    crlf = f.buffer[f.pos] == cr && f.buffer[f.pos + 1] == lf;
+    if (crlf)
+        f.pos += 2;
+    else
+        pass_line_end(f);
+    return true;
+}
+
+text_view read_ahead(line_file& f) {
+    if (!reading_allowed(f) || lf_unseen(f))
+        return text_view(f.buffer, 0);
+    finish_line_end(f);
+    return text_view(f.buffer + f.pos, f.fill - f.pos);
+}
+
 uint64_t read_offset(line_file& f) {
     if (f.mode == file_mode::reading)
         finish_line_end(f);

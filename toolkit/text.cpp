@@ -151,6 +151,10 @@ int16_t text_pos(text_view needle, text_view s) {
     return static_cast<int16_t>(first_match<false>(needle, s) + 1);
 }
 
+int text_index_any_case(text_view needle, text_view s) {
+    return needle.length == 0 ? 0 : first_match<true>(needle, s);
+}
+
 int16_t text_pos_any_case(text_view needle, text_view s) {
     if (s.length == 0)
         return 0;

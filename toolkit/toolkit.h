@@ -74,6 +74,10 @@ int16_t text_pos(text_view needle, text_view s);
 /// text_pos with the letters compared without regard to their case: a to z
 /// and A to Z match either case (as in the upcased copies of both texts).
 int16_t text_pos_any_case(text_view needle, text_view s);
+/// Index from 0 of the first occurrence of needle in s, letter case aside as
+/// in text_pos_any_case; -1 if none, 0 for an empty needle.  For texts of any
+/// length.
+int text_index_any_case(text_view needle, text_view s);
 /// Removes the positions index .. index + count - 1 that exist in s.
 void text_delete(text_target s, int index, int count);
 /// Puts source in front of position index of s; what does not fit is lost.
@@ -162,6 +166,16 @@ void read_line(line_file& f, text_target s);
 /// when the line ended there (its line end is passed over), false when more
 /// characters of the same line follow.
 bool read_line_part(line_file& f, text_target s);
+/// When the current line, of at most 255 characters, stands whole in the
+/// read buffer followed by its line end: line views its characters (until
+/// the next operation on f), crlf tells whether its line end is CR LF, the
+/// line end is passed over, and true.  Otherwise false and nothing moves:
+/// the line is longer or reaches past the buffer, nothing is left, or the
+/// buffer must be refilled first (read_line_part and at_eof do that).
+bool read_line_view(line_file& f, text_view& line, bool& crlf);
+/// The characters that the next reads of f take from its buffer, line ends
+/// included, without moving or refilling (valid until the next operation on f).
+text_view read_ahead(line_file& f);
 /// File offset of the next character to read (for re-reading a long line).
 uint64_t read_offset(line_file& f);
 /// Continues reading a disk file at an offset that read_offset gave.
