@@ -127,16 +127,7 @@ void write_line_with_end() {
     check(at_line_write);
 }
 
-// Lines that end in CR LF stand in the input buffer just as they are
-// written back: consecutive ones go out in one write, as a run.
-const byte* run_start;
-int run_length;
-
-void write_run() {
-    if (run_length > 0)
-        write_text(output, text_view(run_start, run_length));
-    run_length = 0;
-}
+line_run run;
 
 // Totals and copies the lines that stand whole in the input buffer.
 void take_buffered_lines() {
@@ -145,19 +136,9 @@ void take_buffered_lines() {
     while (read_line_view(input, line, crlf)) {
         first_total += field_value(line, first_column);
         second_total += field_value(line, second_column);
-        if (line.chars != run_start + run_length) {
-            write_run();
-            run_start = line.chars;
-        }
-        run_length += line.length;
-        if (crlf) {
-            run_length += 2;
-        } else {
-            write_run();
-            write_line(output);
-        }
+        copy_viewed_line(output, run, line, crlf);
     }
-    write_run();
+    end_line_run(output, run);
     check(at_line_write);
 }
 

@@ -134,16 +134,7 @@ void cut_or_copy_line() {
     write_line_with_end();
 }
 
-// Lines that end in CR LF stand in the input buffer just as they are
-// written back: consecutive kept ones go out in one write, as a run.
-const byte* run_start;
-int run_length;
-
-void write_run() {
-    if (run_length > 0)
-        write_text(output, text_view(run_start, run_length));
-    run_length = 0;
-}
+line_run run;
 
 // Where the next occurrence of the search text in the buffer starts, from
 // the read position on; past the buffer when there is none.  The search text
@@ -165,19 +156,9 @@ void take_buffered_lines() {
             match = next_match();
             continue;
         }
-        if (line.chars != run_start + run_length) {
-            write_run();
-            run_start = line.chars;
-        }
-        run_length += line.length;
-        if (crlf) {
-            run_length += 2;
-        } else {
-            write_run();
-            write_line(output);
-        }
+        copy_viewed_line(output, run, line, crlf);
     }
-    write_run();
+    end_line_run(output, run);
     check(at_line_write);
 }
 

@@ -469,6 +469,26 @@ bool read_line_view(line_file& f, text_view& line, bool& crlf) {
     return true;
 }
 
+void end_line_run(line_file& output, line_run& run) {
+    if (run.length > 0)
+        write_text(output, text_view(run.start, run.length));
+    run.length = 0;
+}
+
+void copy_viewed_line(line_file& output, line_run& run, text_view line, bool crlf) {
+    if (line.chars != run.start + run.length) {
+        end_line_run(output, run);
+        run.start = line.chars;
+    }
+    run.length += line.length;
+    if (crlf) {
+        run.length += 2;
+    } else {
+        end_line_run(output, run);
+        write_line(output);
+    }
+}
+
 text_view read_ahead(line_file& f) {
     if (!reading_allowed(f) || lf_unseen(f))
         return text_view(f.buffer, 0);

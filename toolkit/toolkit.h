@@ -173,6 +173,18 @@ bool read_line_part(line_file& f, text_target s);
 /// the line is longer or reaches past the buffer, nothing is left, or the
 /// buffer must be refilled first (read_line_part and at_eof do that).
 bool read_line_view(line_file& f, text_view& line, bool& crlf);
+/// Viewed lines on their way to an output: lines that end in CR LF stand in
+/// the read buffer just as they are written, so neighbouring ones go out in
+/// one write, as a run.
+struct line_run {
+    const byte* start = nullptr;
+    int length = 0;
+};
+/// Adds a line that read_line_view gave to the run, written with its line
+/// end; a line that does not follow on writes out the run first.
+void copy_viewed_line(line_file& output, line_run& run, text_view line, bool crlf);
+/// Writes out what the run holds (before the read buffer moves on).
+void end_line_run(line_file& output, line_run& run);
 /// The characters that the next reads of f take from its buffer, line ends
 /// included, without moving or refilling (valid until the next operation on f).
 text_view read_ahead(line_file& f);
