@@ -50,11 +50,7 @@ uint64_t line_start;
 byte window[2 * 255];
 int window_length;
 
-void say(text_view text) {
-    write_text(console_out, text);
-    write_line(console_out);
-    check(at_console);
-}
+void say(text_view text) { write_console_line(text, at_console); }
 
 // An empty search text is in no line: pressing Enter removes nothing.
 bool holds_search_text(text_view text) {

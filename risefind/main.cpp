@@ -39,11 +39,7 @@ int32_t previous_value;
 // The line as it is written: after an empty line when it begins a group.
 byte written[2 + 255 + 2];
 
-void say(text_view text) {
-    write_text(console_out, text);
-    write_line(console_out);
-    check(at_console);
-}
+void say(text_view text) { write_console_line(text, at_console); }
 
 // Values of any width are read whole: the line from column 32 on, trailing
 // blanks dropped.  One that is not a number, or is negative, counts 0.

@@ -50,11 +50,7 @@ int name_length;
 // Prices are computed in 64 bits, so that no 32-bit part can make them wrap.
 int64_t value;
 
-void say(text_view text) {
-    write_text(console_out, text);
-    write_line(console_out);
-    check(at_console);
-}
+void say(text_view text) { write_console_line(text, at_console); }
 
 // The price texts are cut out of the line as views into it: a line is read
 // once, and no part of it is copied to be looked at.

@@ -35,3 +35,9 @@ void write_credit_lines(place where) {
     write_line(console_out);
     check(where);
 }
+
+void write_console_line(text_view text, place where) {
+    write_text(console_out, text);
+    write_line(console_out);
+    check(where);
+}

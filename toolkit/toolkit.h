@@ -284,5 +284,7 @@ void replace_with_backup(text_view name, text_target backup, line_file& input, l
 /// With "--help" or "--version" as the sole argument, prints the usage text
 /// or the version and ends the run with exit status 0; otherwise returns.
 void offer_help(const char* tool, const char* usage);
+/// Writes text and a line end to console_out, checked at the given place.
+void write_console_line(text_view text, place where);
 /// The two credit lines with the build-time author and collection names.
 void write_credit_lines(place where);

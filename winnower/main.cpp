@@ -45,11 +45,7 @@ int16_t entry_count;
 line255 quote_line;
 int16_t line_counter;
 
-void say(text_view text) {
-    write_text(console_out, text);
-    write_line(console_out);
-    check(at_console);
-}
+void say(text_view text) { write_console_line(text, at_console); }
 
 // The quote key: the line's text before its first comma, or before its first
 // blank when it has no comma (empty when it has neither), with the number of
