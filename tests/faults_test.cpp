@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "harness.h"
@@ -178,6 +180,25 @@ faults::launch launch_for(const harness::scratch& dir, const char* tool, const l
     return l;
 }
 
+// A copy of the tool that nobody may run: the build tree can lie below a
+// directory that only root may enter (a clone in a fresh mktemp -d).
+std::string program_nobody_reaches(const std::string& program) {
+    namespace fs = std::filesystem;
+    static const fs::path place = [] {
+        std::string pattern = (fs::temp_directory_path() / "tools-exec-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            return fs::path();
+        chmod(pattern.c_str(), 0755);
+        static const std::string removed = pattern;
+        std::atexit([] { fs::remove_all(removed); });
+        return fs::path(pattern);
+    }();
+    fs::path copy = place / fs::path(program).filename();
+    if (!fs::exists(copy))
+        fs::copy_file(program, copy);
+    return copy.string();
+}
+
 void check_case(const fault_case& c) {
     SCOPED_TRACE(std::string(c.tool) + ": " + c.what);
     harness::scratch dir;
@@ -188,8 +209,10 @@ void check_case(const fault_case& c) {
     l.unprivileged = c.how.unprivileged;
     l.console_closed = c.how.console_closed;
     l.input = c.how.answers;
-    if (c.how.unprivileged)
+    if (c.how.unprivileged) {
+        l.program = program_nobody_reaches(l.program);
         chmod(dir.path.c_str(), 0777);
+    }
     if (c.how.dir_mode != 0)
         chmod(dir.path.c_str(), c.how.dir_mode);
     if (c.how.directory_removed) {
