@@ -390,19 +390,21 @@ TEST(Faults, FullDiskLeavesCompleteBlocksOfTheOutput) {
                      101,
                      {}});
 
-    // Fewer than 1000 lines, so that no progress dot comes before the stop,
-    // and all of them picked, so that every limit below is met while the
-    // picks are written.
-    auto large = with(winnower_files, file("QUOTES", quotes(990, 250, 1)));
+    // All lines picked, so that every limit below is met while the picks are
+    // written.  The first write comes when the picks fill the write buffer:
+    // the progress dots of the lines begun until then come before the stop.
+    const int large_lines = 3 * file_buffer_size / 252 + 1;
+    auto large = with(winnower_files, file("QUOTES", quotes(large_lines, 250, 1)));
     std::string large_picked = clean_output("winnower", {"QUOTES"}, large, "!PICKED");
     ASSERT_GT(large_picked.size(), 3u * file_buffer_size);
+    const std::string dots_before_first_write((file_buffer_size / 252 + 1) / 1000, '.');
     for (long limit : {1000L, 65536L, 65736L, 100000L})
         cases.push_back({"large output, file size limit " + std::to_string(limit),
                          "winnower",
                          {"QUOTES"},
                          large,
                          {.file_size_limit = limit},
-                         winnower_intro + stop(101, "0000:0262"),
+                         winnower_intro + dots_before_first_write + stop(101, "0000:0262"),
                          101,
                          {{"!PICKED", faults::complete_blocks(large_picked, limit)}}});
     cases.push_back({"large output to /dev/full",
@@ -410,7 +412,7 @@ TEST(Faults, FullDiskLeavesCompleteBlocksOfTheOutput) {
                      {"QUOTES"},
                      with(large, link("!PICKED", "/dev/full")),
                      {},
-                     winnower_intro + stop(101, "0000:0262"),
+                     winnower_intro + dots_before_first_write + stop(101, "0000:0262"),
                      101,
                      {}});
 
@@ -431,7 +433,7 @@ TEST(Faults, FullDiskLeavesCompleteBlocksOfTheOutput) {
                      listprep_intro + stop(101, "0000:0226"),
                      101,
                      {}});
-    auto many = with(listprep_files, file("RORORUDA", tickers(20000)));
+    auto many = with(listprep_files, file("RORORUDA", tickers(60000)));
     std::string long_list = clean_output("listprep", {}, many, "RORORUDA.LST");
     ASSERT_GT(long_list.size(), static_cast<size_t>(file_buffer_size));
     for (long limit : {1000L, 65535L})
@@ -958,7 +960,7 @@ void check_break(const break_case& c) {
 TEST(Faults, BreakInTheMiddleOfALargeFile) {
     // Lines of 60 bytes, every second one picked: the picks pass the write
     // buffer's size, so part of them has reached the file before the break.
-    std::string first = quotes(1200, 60), second = quotes(1300, 60);
+    std::string first = quotes(5000, 60), second = quotes(5000, 60);
     std::string picks;
     for (auto& line : faults::lines_of(first + second))
         if (line.compare(0, 5, "\"IBM\"") == 0)
@@ -969,8 +971,8 @@ TEST(Faults, BreakInTheMiddleOfALargeFile) {
                  {file("RORORUDA.LST", control), fifo("QUOTES")},
                  "QUOTES",
                  {first, second + "\"IBM\",\"12"},
-                 // 2501 lines begun: dots before the 1000th and the 2000th.
-                 winnower_intro + "..",
+                 // 10001 lines begun: a dot before every thousandth.
+                 winnower_intro + std::string(10, '.'),
                  "!PICKED",
                  faults::complete_blocks(picks, static_cast<long>(picks.size()))});
 
@@ -990,7 +992,7 @@ TEST(Faults, BreakInTheMiddleOfALargeFile) {
                  faults::complete_blocks(closed, static_cast<long>(closed.size()))});
 
     // The lines read so far are converted and shown; the partial one is not.
-    std::string listing = quotes(1500) + quotes(1500);
+    std::string listing = quotes(4000) + quotes(4000);
     std::string decimal =
         clean_output("todecimal", {"QUOTES"}, {file("QUOTES", listing)}, "!QUOTES");
     ASSERT_GT(decimal.size(), static_cast<size_t>(file_buffer_size));
@@ -1003,7 +1005,7 @@ TEST(Faults, BreakInTheMiddleOfALargeFile) {
                  "!QUOTES",
                  faults::complete_blocks(decimal, static_cast<long>(decimal.size()))});
 
-    std::string listed = prices(3000);
+    std::string listed = prices(8000);
     std::string rises = clean_output("risefind", {"PRICES"}, {file("PRICES", listed)}, "!PRICES");
     ASSERT_GT(rises.size(), static_cast<size_t>(file_buffer_size));
     check_break({"risefind",

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "harness.h"
+#include "toolkit.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ TEST(Gaintotal, FullDiskStopsWithTheFormerContentUnderTheBackupName) {
     };
     const full_case cases[] = {
         {"the last block fails at the close", 40, "Runtime error 101 at 0000:02B1.\r\n"},
-        {"a full buffer fails at a line", 4000, "Runtime error 101 at 0000:0134.\r\n"},
+        {"a full buffer fails at a line", file_buffer_size / 40, "Runtime error 101 at 0000:0134.\r\n"},
     };
     for (auto& c : cases) {
         lines rows;

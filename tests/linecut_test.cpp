@@ -4,6 +4,7 @@
 
 #include "harness.h"
 #include "settings.h"
+#include "toolkit.h"
 
 namespace {
 
@@ -237,9 +238,9 @@ TEST(Linecut, FullDiskStopsWithTheFormerContentUnderTheBackupName) {
     std::string few, many;
     for (int i = 0; i < 60; ++i)
         few += "line " + std::to_string(i) + " of the file\r\n";
-    while (many.size() < 100000)
+    while (many.size() < 2 * file_buffer_size)
         many += "line of the file\r\n";
-    const std::string long_line = std::string(70000, 'L') + "\r\n";
+    const std::string long_line = std::string(file_buffer_size + 5000, 'L') + "\r\n";
     const full_case cases[] = {
         {"the last block fails at the close", few, "Runtime error 101 at 0000:028D.\r\n"},
         {"a full buffer fails at a line", many, "Runtime error 101 at 0000:01E9.\r\n"},

@@ -79,7 +79,7 @@ bool refill(line_file& f) {
     if (&f == &console_in)
         flush_console_out();
     for (;;) {
-        ssize_t n = read(f.fd, f.buffer, sizeof f.buffer);
+        ssize_t n = read(f.fd, f.buffer, file_buffer_size);
         if (break_pending())
             break_stop();
         if (n < 0 && errno == EINTR)

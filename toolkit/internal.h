@@ -5,9 +5,6 @@
 
 #include "toolkit.h"
 
-/// The one result code of the run; 0 when nothing is pending.
-extern uint16_t result_code;
-
 /// What a system failure was doing when it happened, for the code it maps to.
 enum class io_action { open, create, read, write, erase, rename };
 

@@ -129,7 +129,10 @@ enum class file_mode : byte { closed, reading, writing };
 /// Complete blocks of this size are what a file holds after a stop.
 inline constexpr int file_block_size = 128;
 /// Bytes are moved to and from the system in chunks of this size.
-inline constexpr int file_buffer_size = 512 * file_block_size;
+inline constexpr int file_buffer_size = 2048 * file_block_size;
+/// Room after the buffer of a line file, so that a text viewed in it can be
+/// read a whole word (up to 16 bytes) at a time past its last character.
+inline constexpr int file_buffer_slack = 16;
 
 struct line_file {
     file_mode mode = file_mode::closed;
@@ -144,8 +147,10 @@ struct line_file {
     int pending = 0;        // writing: bytes not yet passed on
     uint64_t passed = 0;    // writing: bytes passed on to the system
     uint64_t consumed = 0;  // reading: file offset of buffer[fill]
-    byte buffer[file_buffer_size];
-    uint64_t line_stops[file_buffer_size / 64];  // reading: a bit for each line end in buffer
+    byte buffer[file_buffer_size + file_buffer_slack];
+    // reading: a bit for each line end in buffer; one more word, always 0,
+    // so that a look at 64 bits from any position stays inside
+    uint64_t line_stops[file_buffer_size / 64 + 1];
 };
 
 extern line_file console_in;
@@ -196,6 +201,48 @@ void write_text(line_file& f, text_view text);
 void write_char(line_file& f, byte c);
 /// Ends the current line with CR LF.
 void write_line(line_file& f);
+/// The result code of a failing operation until io_result or a check takes
+/// it; read here only by the inline line functions below.
+extern uint16_t result_code;
+/// The usual line, taken without a call or a scan: it stands whole in the
+/// read buffer with at least 64 characters from its start, is at most 61
+/// characters long and ends in CR LF.  line views it (until the next
+/// operation on f; its CR LF and 64 characters from its start can be read
+/// there), the line end is passed over, and true.  Otherwise false and
+/// nothing moves: read_line_view or read_line take the line then.
+inline bool take_short_line(line_file& f, text_view& line) {
+    int pos = f.pos;
+    if (pos + 64 > f.fill || f.cr_seen || f.mode != file_mode::reading || result_code != 0)
+        return false;
+    // The 64 line-end bits from pos on, from the two words that hold them.
+    int word = pos >> 6, shift = pos & 63;
+    uint64_t stops = f.line_stops[word] >> shift | (f.line_stops[word + 1] << 1) << (63 - shift);
+    int n = __builtin_ctzll(stops | uint64_t{1} << 63);
+    const byte* start = f.buffer + pos;
+    if (n > 61 || start[n] != 13 || start[n + 1] != 10)
+        return false;
+    line = text_view(start, n);
+    f.pos = pos + n + 2;
+    return true;
+}
+/// Writes a line that take_short_line gave, with its CR LF, when keep is
+/// true.  The usual case copies a fixed 64 bytes and counts them or not, so
+/// that a picking loop does not branch on what it picks.
+inline void write_short_line_if(line_file& f, text_view line, bool keep) {
+    if (f.pending + 64 <= file_buffer_size && !f.device && f.mode == file_mode::writing &&
+        result_code == 0) {
+        // Four 16-byte moves: a block move instruction would take longer to start.
+        for (int i = 0; i < 64; i += 16)
+            __builtin_memcpy(f.buffer + f.pending + i, line.chars + i, 16);
+        f.pending += keep ? line.length + 2 : 0;
+        return;
+    }
+    if (keep) {
+        write_text(f, line);
+        write_line(f);
+    }
+}
+
 /// Deletes the file whose name f holds.
 void erase_file(line_file& f);
 /// Renames the file whose name f holds, never replacing an existing file.

@@ -68,13 +68,14 @@ quote_key key_before(const byte* text, int end, unsigned quote_bits) {
     return {text_view(text, end), count_to_three(quote_bits & ((1u << end) - 1))};
 }
 
-quote_key quote_key_of(const line255& line) {
-    const byte* text = line.at + 1;
-    int length = line.at[0];
+// The line is a bounded string or a line viewed in the read buffer: both
+// hold room for reading sixteen characters from its start.
+quote_key quote_key_of(text_view line) {
+    const byte* text = line.chars;
+    int length = line.length;
 #if defined(__SSE2__)
     // Most keys end within the first sixteen characters: find the comma, the
-    // blank and the double quotes there at once.  The bounded string always
-    // holds 255 characters' room, so the load stays inside it.
+    // blank and the double quotes there at once.
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
     unsigned in_line = length >= 16 ? 0xFFFFu : (1u << length) - 1;
     auto bits_of = [&](char c) {
@@ -110,41 +111,86 @@ quote_key quote_key_of(const line255& line) {
 // holds a comma, so a key stands in this text exactly when it stands in one
 // of the entries.
 constexpr int control_text_size = control_table_size * 256;
-byte control_text[control_text_size];
+// Room past the end to compare any key with a name that would start at the end.
+byte control_text[control_text_size + 256 + 8];
 int control_text_length;
 
 // Every name of the control text, that is the text between a double quote
 // and the next one, in a hash set.  A key that is one name between double
 // quotes stands in the control text exactly when its name is in the set, so
 // a line costs one lookup instead of a search of every entry.
-constexpr uint32_t name_slots = 32768;  // more than the control text can hold names
-// The part of the table in use: twice the names at least, so that a lookup
-// stays within a few cache lines.
-uint32_t slot_mask;
-struct name_slot {
-    uint32_t hash;
-    uint16_t start;  // position in the control text, plus 1; 0 for an empty slot
-    uint16_t length;
-};
-name_slot name_set[name_slots];
+//
+// The set is a byte of the name's hash per slot (0 for an empty slot), in
+// groups of 16 that one comparison searches, small enough to stay in the
+// nearest cache while the listing streams past; beside it where the name
+// stands in the control text, read only when the byte agrees.  A name is
+// followed by a double quote there and holds none.
+constexpr int group_size = 16;
+constexpr uint32_t name_slots = 32768;  // more than three for every two names the text can hold
+uint32_t group_mask;
+int group_shift;
+alignas(16) byte name_tags[name_slots];
+uint16_t name_starts[name_slots];
 
-uint32_t hash_of(text_view name) {
-    uint32_t h = 2166136261u;
-    for (int i = 0; i < name.length; ++i)
-        h = (h ^ name.chars[i]) * 16777619u;
-    return h;
+// Eight characters from p; the texts read this way always hold room for them.
+uint64_t word_at(const byte* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
 }
 
-// The slot that holds the name, or the empty slot where it belongs.
-name_slot& slot_for(text_view name, uint32_t h) {
-    for (uint32_t i = h & slot_mask;; i = (i + 1) & slot_mask) {
-        name_slot& slot = name_set[i];
-        if (slot.start == 0)
-            return slot;
-        if (slot.hash == h && slot.length == name.length &&
-            std::memcmp(control_text + slot.start - 1, name.chars,
-                        static_cast<size_t>(name.length)) == 0)
-            return slot;
+uint64_t low_bytes(int n) { return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1; }
+
+uint64_t hash_of(text_view name) {
+    uint64_t h = (word_at(name.chars) & low_bytes(name.length)) + static_cast<uint64_t>(name.length);
+    for (int i = 8; i < name.length; ++i)
+        h = (h ^ name.chars[i]) * 1099511628211u;
+    return h * 0x9E3779B97F4A7C15u;
+}
+
+// Taken from the middle of the hash (its low bits hang on the first
+// characters only, its high bits choose the group), and never 0.
+byte tag_of(uint64_t h) { return static_cast<byte>(h >> 32 | 1); }
+
+// A bit for each slot of the group that holds the byte.
+unsigned slots_holding(const byte* group, byte tag) {
+#if defined(__SSE2__)
+    __m128i slots = _mm_load_si128(reinterpret_cast<const __m128i*>(group));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(slots, _mm_set1_epi8(static_cast<char>(tag)))));
+#else
+    unsigned bits = 0;
+    for (int i = 0; i < group_size; ++i)
+        bits |= static_cast<unsigned>(group[i] == tag) << i;
+    return bits;
+#endif
+}
+
+bool stands_at(int start, text_view name) {
+    const byte* listed = control_text + start;
+    if (listed[name.length] != '"')
+        return false;
+    if (name.length <= 8)
+        return ((word_at(listed) ^ word_at(name.chars)) & low_bytes(name.length)) == 0;
+    return std::memcmp(listed, name.chars, static_cast<size_t>(name.length)) == 0;
+}
+
+// The slot that holds the name, or the empty slot where it belongs.  Slots
+// are taken in order and never given up, so an empty slot in a group ends
+// the search.
+uint32_t slot_for(text_view name) {
+    uint64_t h = hash_of(name);
+    byte tag = tag_of(h);
+    for (uint32_t g = static_cast<uint32_t>(h >> group_shift);; g = (g + 1) & group_mask) {
+        const byte* group = name_tags + g * group_size;
+        for (unsigned hits = slots_holding(group, tag); hits != 0; hits &= hits - 1) {
+            uint32_t slot = g * group_size + static_cast<uint32_t>(__builtin_ctz(hits));
+            if (stands_at(name_starts[slot], name))
+                return slot;
+        }
+        unsigned empty = slots_holding(group, 0);
+        if (empty != 0)
+            return g * group_size + static_cast<uint32_t>(__builtin_ctz(empty));
     }
 }
 
@@ -161,26 +207,31 @@ void index_control_table() {
     uint32_t quotes = 0;
     for (int i = 0; i < control_text_length; ++i)
         quotes += control_text[i] == '"';
-    slot_mask = 63;
-    while (slot_mask + 1 < 2 * quotes)
-        slot_mask = slot_mask * 2 + 1;
+    // Three slots for every two names: a group seldom fills up, and the
+    // bytes of 2500 names take 4 KB.
+    group_mask = 3;
+    group_shift = 62;
+    while ((group_mask + 1) * group_size * 2 < 3 * quotes) {
+        group_mask = group_mask * 2 + 1;
+        --group_shift;
+    }
     int open_quote = -1;
     for (int i = 0; i < control_text_length; ++i) {
         if (control_text[i] != '"')
             continue;
         if (open_quote >= 0) {
             text_view name(control_text + open_quote + 1, i - open_quote - 1);
-            uint32_t h = hash_of(name);
-            name_slot& slot = slot_for(name, h);
-            if (slot.start == 0)
-                slot = {h, static_cast<uint16_t>(open_quote + 2),
-                        static_cast<uint16_t>(name.length)};
+            uint32_t slot = slot_for(name);
+            if (name_tags[slot] == 0) {
+                name_tags[slot] = tag_of(hash_of(name));
+                name_starts[slot] = static_cast<uint16_t>(open_quote + 1);
+            }
         }
         open_quote = i;
     }
 }
 
-bool name_is_listed(text_view name) { return slot_for(name, hash_of(name)).start != 0; }
+bool name_is_listed(text_view name) { return name_tags[slot_for(name)] != 0; }
 
 // An empty key picks nothing.  A key without double quotes (a plain CSV
 // symbol) is looked up as a whole name, as if it stood between double quotes,
@@ -198,6 +249,83 @@ bool key_is_listed(quote_key key) {
         if (text_pos(k, control_table[i]) > 0)
             return true;
     return false;
+}
+
+// A name of up to eight characters, given as its characters in a word: the
+// lookup of the usual key, without a call.
+bool short_name_is_listed(const byte* chars, int length) {
+    uint64_t word = word_at(chars) & low_bytes(length);
+    uint64_t h = (word + static_cast<uint64_t>(length)) * 0x9E3779B97F4A7C15u;
+    byte tag = tag_of(h);
+    for (uint32_t g = static_cast<uint32_t>(h >> group_shift);; g = (g + 1) & group_mask) {
+        const byte* group = name_tags + g * group_size;
+        for (unsigned hits = slots_holding(group, tag); hits != 0; hits &= hits - 1) {
+            const byte* listed = control_text + name_starts[g * group_size + __builtin_ctz(hits)];
+            if (((word_at(listed) ^ word) & low_bytes(length)) == 0 && listed[length] == '"')
+                return true;
+        }
+        if (slots_holding(group, 0) != 0)
+            return false;
+    }
+}
+
+// Kept out of line_is_picked, so that its usual case saves no registers.
+__attribute__((noinline)) bool key_of_line_is_listed(text_view line) {
+    return key_is_listed(quote_key_of(line));
+}
+
+// Whether the line is picked.  The usual key ends at a comma among the first
+// sixteen characters and is a short name, bare or between double quotes: it
+// is looked up at once.  The line holds room for reading sixteen characters.
+bool line_is_picked(text_view line) {
+#if defined(__SSE2__)
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.chars));
+    unsigned in_line = line.length >= 16 ? 0xFFFFu : (1u << line.length) - 1;
+    unsigned commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(',')))) & in_line;
+    if (commas != 0) {
+        int end = __builtin_ctz(commas);
+        unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')))) &
+                          ((1u << end) - 1);
+        if (quotes == 0 && end > 0 && end <= 8)
+            return short_name_is_listed(line.chars, end);
+        if (end >= 2 && end <= 10 && quotes == (1u | 1u << (end - 1)))
+            return short_name_is_listed(line.chars + 1, end - 2);
+    }
+#endif
+    return key_of_line_is_listed(line);
+}
+
+// A dot on the console for every thousandth line, before it is taken.
+void count_line() {
+    if (line_counter == progress_interval) {
+        write_char(console_out, '.');
+        check(at_dot);
+        line_counter = 0;
+    }
+    ++line_counter;
+}
+
+// Picks from the lines that stand whole in the read buffer, without copying
+// the ones that are not picked.
+void take_buffered_lines() {
+    text_view line(nullptr, 0);
+    bool crlf = false;
+    for (;;) {
+        if (take_short_line(quotes, line)) {
+            count_line();
+            write_short_line_if(picked, line, line_is_picked(line));
+            continue;
+        }
+        if (!read_line_view(quotes, line, crlf))
+            break;
+        count_line();
+        if (line_is_picked(line)) {
+            write_text(picked, line);
+            write_line(picked);
+        }
+        check(at_pick_write);
+    }
+    check(at_pick_write);
 }
 
 }  // namespace
@@ -255,19 +383,15 @@ int main(int argc, char** argv) {
 
     line_counter = 1;
     for (;;) {
+        take_buffered_lines();
         bool done = at_eof(quotes);
         check(at_quotes_eof);
         if (done)
             break;
-        if (line_counter == progress_interval) {
-            write_char(console_out, '.');
-            check(at_dot);
-            line_counter = 0;
-        }
-        ++line_counter;
+        count_line();
         read_line(quotes, quote_line);
         check(at_quotes_read);
-        if (key_is_listed(quote_key_of(quote_line))) {
+        if (line_is_picked(quote_line)) {
             write_text(picked, quote_line);
             write_line(picked);
             check(at_pick_write);
