@@ -129,13 +129,24 @@ void write_line_with_end() {
 
 line_run run;
 
+void add_to_totals(text_view line) {
+    first_total += field_value(line, first_column);
+    second_total += field_value(line, second_column);
+}
+
 // Totals and copies the lines that stand whole in the input buffer.
 void take_buffered_lines() {
     text_view line(nullptr, 0);
     bool crlf = false;
-    while (read_line_view(input, line, crlf)) {
-        first_total += field_value(line, first_column);
-        second_total += field_value(line, second_column);
+    for (;;) {
+        if (take_short_line(input, line)) {
+            add_to_totals(line);
+            copy_short_line(output, run, line);
+            continue;
+        }
+        if (!read_line_view(input, line, crlf))
+            break;
+        add_to_totals(line);
         copy_viewed_line(output, run, line, crlf);
     }
     end_line_run(output, run);
@@ -173,8 +184,7 @@ int main(int argc, char** argv) {
             break;
         line_ended = read_line_part(input, current_line);
         check(at_input_read);
-        first_total += field_value(current_line, first_column);
-        second_total += field_value(current_line, second_column);
+        add_to_totals(current_line);
         write_line_with_end();
     }
 

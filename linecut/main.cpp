@@ -147,12 +147,20 @@ void take_buffered_lines() {
     text_view line(nullptr, 0);
     bool crlf = false;
     const byte* match = next_match();
-    while (read_line_view(input, line, crlf)) {
-        if (line.chars + line.length > match) {
-            match = next_match();
+    for (;;) {
+        if (take_short_line(input, line)) {
+            if (line.chars + line.length > match)
+                match = next_match();
+            else
+                copy_short_line(output, run, line);
             continue;
         }
-        copy_viewed_line(output, run, line, crlf);
+        if (!read_line_view(input, line, crlf))
+            break;
+        if (line.chars + line.length > match)
+            match = next_match();
+        else
+            copy_viewed_line(output, run, line, crlf);
     }
     end_line_run(output, run);
     check(at_line_write);

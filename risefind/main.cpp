@@ -6,6 +6,10 @@
 // input's name with "!" in front.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "toolkit.h"
 
 namespace {
@@ -32,60 +36,148 @@ constexpr char usage[] =
 line_file input;
 line_file output;
 line255 line;
-bstring<key_width> key;
-bstring<key_width> previous_key;
 int32_t value;
 int32_t previous_value;
 // The line as it is written: after an empty line when it begins a group.
 byte written[2 + 255 + 2];
 
+// A key, the first 12 characters of a line, as two words with zeros past its
+// length: two keys are equal exactly when their words and lengths are.
+struct group_key {
+    uint64_t low;
+    uint64_t high;
+    int length;
+};
+group_key previous_key;
+
+uint64_t word_at(const byte* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+uint64_t low_bytes(int n) {
+    return n <= 0 ? 0 : n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+}
+
+// The text holds room for reading sixteen characters from its start.
+group_key key_of(text_view text) {
+    int n = text.length < key_width ? text.length : key_width;
+    return {word_at(text.chars) & low_bytes(n), word_at(text.chars + 8) & low_bytes(n - 8), n};
+}
+
+bool same_key(const group_key& a, const group_key& b) {
+    return a.low == b.low && a.high == b.high && a.length == b.length;
+}
+
 void say(text_view text) { write_console_line(text, at_console); }
+
+// Eight digits as one word, the first in the low byte (zeros before a
+// shorter number), joined pairwise.
+int32_t value_of_digits(uint64_t word) {
+    uint64_t v = word & 0x0F0F0F0F0F0F0F0F;
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFF;
+    return static_cast<int32_t>(v);
+}
+
+// The usual value, blanks and then one to eight digits up to the line's
+// end, read at once; -1 for any other, which parse_count reads.
+int32_t plain_value(text_view text) {
+    int n = text.length - value_column + 1;
+    if (n <= 0 || n > 16 || text.length < 8)
+        return -1;
+    const byte* field = text.chars + value_column - 1;
+    uint64_t blanks = 0, digits = 0;
+#if defined(__SSE2__)
+    __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field));
+    blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8(' '))));
+    // Bytes above 127 compare as negative: never digits.
+    digits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+        _mm_cmpgt_epi8(chars, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(chars, _mm_set1_epi8('9' + 1)))));
+#else
+    for (int i = 0; i < 16; ++i) {
+        byte c = field[i];
+        blanks |= static_cast<uint64_t>(c == ' ') << i;
+        digits |= static_cast<uint64_t>(c >= '0' && c <= '9') << i;
+    }
+#endif
+    uint64_t in_field = (uint64_t{1} << n) - 1;
+    blanks &= in_field;
+    digits &= in_field;
+    // Blanks first, then digits, nothing else: digits end at the last bit.
+    int first_digit = digits == 0 ? 64 : __builtin_ctzll(digits);
+    int count = n - first_digit;
+    if ((blanks | digits) != in_field || count <= 0 || count > 8 ||
+        (blanks >> first_digit) != 0)
+        return -1;
+    // The eight characters that end the line, the ones before the digits
+    // cleared: the line holds at least eight characters.
+    uint64_t word = word_at(text.chars + text.length - 8) & ~low_bytes(8 - count);
+    return value_of_digits(word);
+}
 
 // Values of any width are read whole: the line from column 32 on, trailing
 // blanks dropped.  One that is not a number, or is negative, counts 0.
-int32_t line_value() {
-    int length = text_length(line);
-    while (length >= value_column && line.at[length] == ' ')
+int32_t line_value(text_view text) {
+    int32_t plain = plain_value(text);
+    if (plain >= 0)
+        return plain;
+    int length = text.length;
+    while (length >= value_column && text.chars[length - 1] == ' ')
         --length;
     if (length < value_column)
         return 0;  // as for an empty text
-    return parse_count(text_view(line.at + value_column, length - value_column + 1));
+    return parse_count(text_view(text.chars + value_column - 1, length - value_column + 1));
 }
 
 // One write for the line and its line end, with the empty line before it
 // when it begins a group.
-void write_kept_line(bool first_of_group, place where) {
+void write_kept_line(text_view text, bool first_of_group, place where) {
     int n = 0;
     if (first_of_group) {
         written[n++] = '\r';
         written[n++] = '\n';
     }
-    std::memcpy(written + n, line.at + 1, static_cast<size_t>(text_length(line)));
-    n += text_length(line);
+    std::memcpy(written + n, text.chars, static_cast<size_t>(text.length));
+    n += text.length;
     written[n++] = '\r';
     written[n++] = '\n';
     write_text(output, text_view(written, n));
     check(where);
 }
 
-void handle_line() {
-    read_line(input, line);
-    check(at_input_read);
-    value = line_value();
-    // The key is kept with zeros past its length, so that two keys are equal
-    // exactly when all their bytes are.
-    int key_length = text_length(line) < key_width ? text_length(line) : key_width;
-    key.at[0] = static_cast<byte>(key_length);
-    std::memcpy(key.at + 1, line.at + 1, key_width);
-    for (int i = key_length + 1; i <= key_width; ++i)
-        key.at[i] = 0;
-
-    if (std::memcmp(key.at, previous_key.at, sizeof key.at) != 0)
-        write_kept_line(true, at_group_write);
-    else if (previous_value < value)
-        write_kept_line(false, at_rise_write);
+// Keeps the line when it begins a group or its value rose.  A line that
+// take_short_line gave is written from the read buffer, with its CR LF.
+void take_line(text_view text, bool short_line) {
+    value = line_value(text);
+    group_key key = key_of(text);
+    bool rose = previous_value < value;
+    if (!same_key(key, previous_key)) {
+        write_kept_line(text, true, at_group_write);
+    } else if (short_line) {
+        write_short_line_if(output, text, rose);
+        check(at_rise_write);
+    } else if (rose) {
+        write_kept_line(text, false, at_rise_write);
+    }
     previous_value = value;
     previous_key = key;
+}
+
+void take_buffered_lines() {
+    text_view text(nullptr, 0);
+    bool crlf = false;
+    for (;;) {
+        if (take_short_line(input, text)) {
+            take_line(text, true);
+            continue;
+        }
+        if (!read_line_view(input, text, crlf))
+            break;
+        take_line(text, false);
+    }
 }
 
 }  // namespace
@@ -102,13 +194,16 @@ int main(int argc, char** argv) {
     open_listing(param_str(1), input, output, at_console, at_create_output);
 
     previous_value = 0;
-    std::memset(previous_key.at, 0, sizeof previous_key.at);
+    previous_key = {0, 0, 0};
     for (;;) {
+        take_buffered_lines();
         bool done = at_eof(input);
         check(at_input_eof);
         if (done)
             break;
-        handle_line();
+        read_line(input, line);
+        check(at_input_read);
+        take_line(line, false);
     }
     close_file(input);
     check(at_input_close);

@@ -110,6 +110,43 @@ TEST(Risefind, ValueTextIsColumn32ToTheEndWithoutTrailingBlanks) {
     }
 }
 
+// Each value is pinned by its neighbours: a rise over one less, no rise to
+// the same value, a rise to one more.  Lines ended by CR LF and by a lone LF
+// (read another way) give the same values.
+TEST(Risefind, ValuesAreReadExactly) {
+    struct exact_case {
+        std::string value_text;
+        int value;
+    };
+    const exact_case cases[] = {
+        {"550", 550},           {"  550", 550},           {"550   ", 550},
+        {"7", 7},               {"       7", 7},          {"12345678", 12345678},
+        {"00000042", 42},       {"123456789", 123456789}, {"2147483646", 2147483646},
+        {"  00012345678", 12345678}, {"1 2", 0},          {"9\x80", 0},
+        {"\xB9", 0},            {std::string("5\0", 2), 0},
+    };
+    const std::string k = "\"K\"";
+    for (const char* line_end : {"\r\n", "\n"}) {
+        for (auto& c : cases) {
+            lines input{priced(k, c.value - 1), with_value(k, c.value_text), priced(k, c.value),
+                        priced(k, c.value + 1)};
+            lines written{"", input[0]};
+            if (c.value != 0)
+                written.push_back(input[1]);
+            written.push_back(input[3]);
+            std::string file;
+            for (auto& line : input)
+                file += line + line_end;
+            harness::scratch dir;
+            dir.put("L", file);
+            auto r = harness::run(dir, "risefind", {"L"});
+            EXPECT_EQ(r.status, 0) << c.value_text;
+            EXPECT_BYTES(crlf(written), dir.get("!L")) << c.value_text << " ended by "
+                                                       << (line_end[0] == '\r' ? "CR LF" : "LF");
+        }
+    }
+}
+
 TEST(Risefind, ANegativeOrUnreadableValueCountsZeroForTheNextLine) {
     // -5 counts 0, so 1 is a rise over it; 12.5 counts 0, so 3 is too.
     const std::string k = "\"K\"";

@@ -190,6 +190,15 @@ struct line_run {
 void copy_viewed_line(line_file& output, line_run& run, text_view line, bool crlf);
 /// Writes out what the run holds (before the read buffer moves on).
 void end_line_run(line_file& output, line_run& run);
+/// Adds a line that take_short_line gave to the run: the usual case, a line
+/// right after the run, only lengthens it.
+inline void copy_short_line(line_file& output, line_run& run, text_view line) {
+    if (line.chars == run.start + run.length) {
+        run.length += line.length + 2;
+        return;
+    }
+    copy_viewed_line(output, run, line, true);
+}
 /// The characters that the next reads of f take from its buffer, line ends
 /// included, without moving or refilling (valid until the next operation on f).
 text_view read_ahead(line_file& f);
@@ -229,18 +238,18 @@ inline bool take_short_line(line_file& f, text_view& line) {
 /// true.  The usual case copies a fixed 64 bytes and counts them or not, so
 /// that a picking loop does not branch on what it picks.
 inline void write_short_line_if(line_file& f, text_view line, bool keep) {
-    if (f.pending + 64 <= file_buffer_size && !f.device && f.mode == file_mode::writing &&
+    int pending = f.pending;
+    if (pending + 64 <= file_buffer_size && !f.device && f.mode == file_mode::writing &&
         result_code == 0) {
         // Four 16-byte moves: a block move instruction would take longer to start.
         for (int i = 0; i < 64; i += 16)
-            __builtin_memcpy(f.buffer + f.pending + i, line.chars + i, 16);
-        f.pending += keep ? line.length + 2 : 0;
+            __builtin_memcpy(f.buffer + pending + i, line.chars + i, 16);
+        // Counted by a mask, as a compiler may turn a choice into a branch.
+        f.pending = pending + ((line.length + 2) & -static_cast<int>(keep));
         return;
     }
-    if (keep) {
-        write_text(f, line);
-        write_line(f);
-    }
+    if (keep)
+        write_text(f, text_view(line.chars, line.length + 2));
 }
 
 /// Deletes the file whose name f holds.
