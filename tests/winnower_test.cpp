@@ -1,6 +1,8 @@
 // winnower through the built program: console texts, !PICKED and exit status.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "harness.h"
 
 namespace {
@@ -86,6 +88,61 @@ TEST(Winnower, PicksTheLinesWhoseKeyStandsInTheControlList) {
         EXPECT_BYTES(crlf(expected), dir.get("!PICKED")) << c.what;
         EXPECT_BYTES(crlf(c.quotes), dir.get("QUOTES")) << c.what;
     }
+}
+
+// The rule itself, for a key: it stands in a control line as it is, or, when
+// it holds no double quote, between two double quotes.
+bool stands_in(const std::string& key, const lines& control) {
+    if (key.empty())
+        return false;
+    std::string sought = key.find('"') == std::string::npos ? '"' + key + '"' : key;
+    for (auto& entry : control)
+        if (entry.find(sought) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Thousands of names and keys of two letters only, so that keys are often a
+// name's beginning, end or middle, or a name with a letter more, and the
+// lookup meets every kind of near miss; each line's fate is checked against
+// the rule above.
+TEST(Winnower, PicksExactlyTheKeysThatStandInTheControlList) {
+    std::mt19937 random(20261222);
+    auto word = [&](int longest) {
+        std::string w(std::uniform_int_distribution<int>(0, longest)(random), 'A');
+        for (auto& c : w)
+            c = "AB"[random() % 2];
+        return w;
+    };
+    lines control;
+    for (int i = 0; i < 50; ++i) {
+        std::string entry = "\"";
+        while (entry.size() < 240)
+            entry += word(11) + '"';
+        control.push_back(entry);
+    }
+    lines quotes, picked;
+    for (int i = 0; i < 20000; ++i) {
+        std::string key = word(14);
+        switch (random() % 4) {
+            case 0: key = '"' + key + '"'; break;
+            case 1: key = '"' + key; break;
+            default: break;
+        }
+        std::string line = key + ",\"" + std::to_string(i) + "\"";
+        quotes.push_back(line);
+        if (stands_in(key, control))
+            picked.push_back(line);
+    }
+    ASSERT_GT(picked.size(), 2000u);
+    ASSERT_LT(picked.size(), 18000u);
+    harness::scratch dir;
+    dir.put("RORORUDA.LST", crlf(control));
+    dir.put("QUOTES", crlf(quotes));
+    auto r = harness::run(dir, "winnower", {"QUOTES"});
+    EXPECT_EQ(r.status, 0);
+    picked.push_back(marker);
+    EXPECT_EQ("", harness::difference(crlf(picked), dir.get("!PICKED")));
 }
 
 TEST(Winnower, LongLineIsWrittenAsItsFirst255Characters) {
