@@ -88,20 +88,34 @@ TEST(Todecimal, WritesEachPriceInHundredths) {
         {"-1.5", "   0"},
         {"1.5x", "   0"},
         {"12.5 3/8", "1250"},
+        // Any denominator, any number of digits up to the limits.
+        {"1 1/3", " 133"},
+        {"2 5/7", " 271"},
+        {"0 50000000/99", "50505050"},
+        {"7 12345678/16", "77161187"},
+        {"999999", "99999900"},
+        {"1234567", "123456700"},
+        {"12345678", "1234567800"},
+        {"123456789", "12345678900"},
     };
-    std::string quotes;
-    for (auto& c : cases)
-        quotes += "\"IBM\",\"12/21/26\",\"" + c.price + "\",\"+1/8\",\"810\"\r\n";
-    harness::scratch dir;
-    dir.put("QUOTES", quotes);
-    auto r = harness::run(dir, "todecimal", {"QUOTES"});
-    EXPECT_EQ(r.status, 0);
-    lines written = split_crlf(dir.get("!QUOTES"));
-    ASSERT_EQ(written.size(), std::size(cases));
-    for (size_t i = 0; i < written.size(); ++i)
-        EXPECT_EQ(written[i], listing_line("\"IBM\"", cases[i].value))
-            << "price text \"" << cases[i].price << '"';
-    EXPECT_BYTES(quotes, dir.get("QUOTES"));
+    // Lines ended by CR LF and by a lone LF are read in different ways; both
+    // give the same listing.
+    for (const char* line_end : {"\r\n", "\n"}) {
+        std::string quotes;
+        for (auto& c : cases)
+            quotes += "\"IBM\",\"12/21/26\",\"" + c.price + "\",\"+1/8\",\"810\"" + line_end;
+        harness::scratch dir;
+        dir.put("QUOTES", quotes);
+        auto r = harness::run(dir, "todecimal", {"QUOTES"});
+        EXPECT_EQ(r.status, 0);
+        lines written = split_crlf(dir.get("!QUOTES"));
+        ASSERT_EQ(written.size(), std::size(cases));
+        for (size_t i = 0; i < written.size(); ++i)
+            EXPECT_EQ(written[i], listing_line("\"IBM\"", cases[i].value))
+                << "price text \"" << cases[i].price << "\" ended by "
+                << (line_end[0] == '\r' ? "CR LF" : "LF");
+        EXPECT_BYTES(quotes, dir.get("QUOTES"));
+    }
 }
 
 struct line_case {

@@ -5,7 +5,12 @@
 // ("IBM","12/21/26","12 3/8",...) and plain comma-separated lines with the
 // symbol first (IBM,2026-12-21,150.25) are read; the name of every line read
 // is shown on row 12 of the screen.
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "toolkit.h"
 
@@ -276,9 +281,8 @@ void write_price_line() {
     check(at_output_write);
 }
 
+// Converts the line that stands in line.
 void convert_line() {
-    read_line(input, line);
-    check(at_input_read);
     int comma = first_of(line, ',');
     // A line without a comma, or one that begins with a comma, has no name.
     name_length = comma < 0 ? 0 : comma < name_width ? comma : name_width;
@@ -300,6 +304,230 @@ void convert_line() {
     write_price_line();
 }
 
+// The usual line, "IBM","12/21/26","123 3/8",... of at most 61 characters,
+// read a word at a time: bit i of a mask stands for character i of the line.
+struct line_masks {
+    uint64_t commas, digits;
+};
+
+line_masks masks_of(text_view view) {
+    line_masks m{0, 0};
+#if defined(__SSE2__)
+    // The usual line of 40 characters or so lies in the first three chunks.
+    int chunks = view.length < 48 ? 3 : 4;
+    for (int k = 0; k < chunks; ++k) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(view.chars + 16 * k));
+        auto bits = [](__m128i hits) {
+            return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)));
+        };
+        m.commas |= bits(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(','))) << (16 * k);
+        // Bytes above 127 compare as negative: never digits.
+        m.digits |= bits(_mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8('0' - 1)),
+                                       _mm_cmplt_epi8(chunk, _mm_set1_epi8('9' + 1))))
+                    << (16 * k);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        byte c = view.chars[i];
+        m.commas |= static_cast<uint64_t>(c == ',') << i;
+        m.digits |= static_cast<uint64_t>(is_digit(c)) << i;
+    }
+#endif
+    uint64_t in_line = (uint64_t{1} << view.length) - 1;
+    m.commas &= in_line;
+    m.digits &= in_line;
+    return m;
+}
+
+uint64_t word_at(const byte* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The number of one to eight digits at p, read as one word: the digits are
+// shifted to its top, so that the bytes below count as leading zeros.
+int64_t digits_value(const byte* p, int count) {
+    uint64_t v = (word_at(p) << (8 * (8 - count))) & 0x0F0F0F0F0F0F0F0F;
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFF;
+    return static_cast<int64_t>(v);
+}
+
+// The length of the run of digits from position at (a mask bit each), when
+// it has one to eight digits; 0 otherwise.
+int digit_run_length(uint64_t digits, int at) {
+    int run = __builtin_ctzll(~(digits >> at));
+    return run <= 8 ? run : 0;
+}
+
+// numerator * 100 / denominator, truncated; 0 for a zero denominator.  The
+// usual denominator, a power of two, makes the division a shift.
+int64_t hundredths_of(int64_t numerator, int64_t denominator) {
+    if (denominator == 0)
+        return 0;
+    int64_t scaled = numerator * 100;  // both below 10^8: no overflow
+    if ((denominator & (denominator - 1)) == 0)
+        return scaled >> __builtin_ctzll(static_cast<uint64_t>(denominator));
+    if (scaled <= UINT32_MAX)
+        return static_cast<uint32_t>(scaled) / static_cast<uint32_t>(denominator);
+    return scaled / denominator;
+}
+
+// The usual price at position at: dollars, a fraction or both, and the
+// closing quote.  -1 for any other text: the general reading takes it then.
+int64_t usual_price(text_view view, uint64_t digits, int at) {
+    const byte* c = view.chars;
+    int first = digit_run_length(digits, at);
+    if (first == 0)
+        return -1;
+    int64_t whole = 0, numerator = digits_value(c + at, first);
+    int end = at + first;
+    if (c[end] == '"')
+        return numerator * 100;
+    if (c[end] == ' ') {
+        whole = numerator;
+        int second = digit_run_length(digits, end + 1);
+        if (second == 0)
+            return -1;
+        numerator = digits_value(c + end + 1, second);
+        end += 1 + second;
+    }
+    if (c[end] != '/')
+        return -1;
+    int third = digit_run_length(digits, end + 1);
+    if (third == 0 || c[end + 1 + third] != '"')
+        return -1;
+    int64_t denominator = digits_value(c + end + 1, third);
+    return whole * 100 + hundredths_of(numerator, denominator);
+}
+
+// The digits of a value below 10^8 in a word, the first in the low byte,
+// leading zeros as blanks (a 0 keeps its last digit); the count of digits
+// shown.
+uint64_t value_word(int64_t v, int& shown) {
+    uint64_t high = static_cast<uint64_t>(v) / 10000, low = static_cast<uint64_t>(v) % 10000;
+    // Two digits in each 16-bit half, then one in each byte, the last
+    // digit in the top byte.
+    uint64_t pairs = (high / 100) | (high % 100) << 16 | (low / 100) << 32 | (low % 100) << 48;
+    // A tenth of each pair, as (p * 103) >> 10 gives it for p below 100;
+    // the products stay inside their halves.
+    uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000F;
+    uint64_t bytes = tens | (pairs - tens * 10) << 8;
+    uint64_t leading = (bytes == 0 ? 56 : __builtin_ctzll(bytes)) & ~7;
+    if (leading > 56)
+        leading = 56;
+    shown = 8 - static_cast<int>(leading / 8);
+    uint64_t blanks = (uint64_t{1} << leading) - 1;
+    return ((bytes | 0x3030303030303030) & ~blanks) | (0x2020202020202020 & blanks);
+}
+
+// 32 bytes in two 16-byte moves: a block move instruction, which a compiler
+// may choose for one copy of 32, takes longer to start.
+void copy32(byte* to, const byte* from) {
+#if defined(__SSE2__)
+    auto* source = reinterpret_cast<const __m128i*>(from);
+    __m128i a = _mm_loadu_si128(source), b = _mm_loadu_si128(source + 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to) + 1, b);
+#else
+    std::memcpy(to, from, 32);
+#endif
+}
+
+const byte* const blanks32 = reinterpret_cast<const byte*>(value_indent);
+
+// The progress text of a usual line, the name and 9 blanks, and its CR LF,
+// put at out (64 bytes of room); its length.
+int place_progress(byte* out, const byte* line_chars, int name_length) {
+    copy32(out, line_chars);
+    copy32(out + name_length, blanks32);
+    out[name_length + 9] = '\r';
+    out[name_length + 10] = '\n';
+    return name_length + 11;
+}
+
+// The listing line of a usual line, the name, blanks up to column 31, the
+// value's word ending at its last column and CR LF, put at out (64 bytes of
+// room); its length.
+int place_listing(byte* out, const byte* line_chars, int name_length, uint64_t value_digits,
+                  int width) {
+    copy32(out, line_chars);
+    copy32(out + name_length, blanks32);
+    // The blanks in front of the digits fall on blanks of the line.
+    std::memcpy(out + value_column - 1 + width - 8, &value_digits, 8);
+    out[value_column - 1 + width] = '\r';
+    out[value_column + width] = '\n';
+    return value_column + 1 + width;
+}
+
+// Shows the name and writes the listing line of a usual line; false when
+// the line is of another kind (nothing is written then).  Both texts are put
+// straight into the buffers of the console and the listing.
+bool convert_usual_line(text_view view) {
+    if (console_out.device)
+        return false;  // the screen keeps the progress row
+    line_masks m = masks_of(view);
+    if (m.commas == 0)
+        return false;
+    int comma = __builtin_ctzll(m.commas);
+    const byte* c = view.chars;
+    if (comma == 0 || comma >= name_width || c[comma - 1] != '"' || c[0] != '"')
+        return false;
+    uint64_t later_commas = m.commas & ~((uint64_t{2} << (comma + 1)) - 1);
+    if (later_commas == 0)
+        return false;
+    int price_start = __builtin_ctzll(later_commas) + 2;
+    if (price_start > view.length)
+        return false;
+    int64_t price = usual_price(view, m.digits, price_start);
+    if (price < 0 || price >= 100'000'000)
+        return false;
+
+    alignas(16) byte text[64];
+    byte* out = write_place(console_out);
+    if (out != nullptr) {
+        write_placed(console_out, place_progress(out, c, comma));
+    } else {
+        write_text(console_out, text_view(text, place_progress(text, c, comma)));
+    }
+    check(at_progress);
+
+    int digits = 0;
+    uint64_t word = value_word(price, digits);
+    int width = digits < value_width ? value_width : digits;
+    out = write_place(output);
+    if (out != nullptr) {
+        write_placed(output, place_listing(out, c, comma, word, width));
+    } else {
+        write_text(output, text_view(text, place_listing(text, c, comma, word, width)));
+    }
+    check(at_output_write);
+    return true;
+}
+
+// Converts the lines that stand whole in the input buffer.
+void take_buffered_lines() {
+    text_view view(nullptr, 0);
+    bool crlf = false;
+    for (;;) {
+        if (take_short_line(input, view)) {
+            if (!convert_usual_line(view)) {
+                std::memcpy(line.at + 1, view.chars, 64);
+                line.at[0] = static_cast<byte>(view.length);
+                convert_line();
+            }
+            continue;
+        }
+        if (!read_line_view(input, view, crlf))
+            break;
+        std::memcpy(line.at + 1, view.chars, static_cast<size_t>(view.length));
+        line.at[0] = static_cast<byte>(view.length);
+        convert_line();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -314,10 +542,13 @@ int main(int argc, char** argv) {
     open_listing(param_str(1), input, output, at_console, at_create_output);
 
     for (;;) {
+        take_buffered_lines();
         bool done = at_eof(input);
         check(at_input_eof);
         if (done)
             break;
+        read_line(input, line);
+        check(at_input_read);
         convert_line();
     }
     close_file(input);

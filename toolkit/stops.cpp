@@ -134,12 +134,6 @@ void stop_run(uint16_t code, place where) {
     _exit(low);
 }
 
-void check(place where) {
-    uint16_t code = result_code;
-    if (code != 0)
-        stop_run(code, where);
-}
-
 uint16_t io_result() {
     uint16_t code = result_code;
     result_code = 0;

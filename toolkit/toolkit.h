@@ -9,6 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using byte = unsigned char;
 
 /// A fixed pair of numbers naming where in a tool a stop is raised.
@@ -110,11 +114,18 @@ line255 param_str(int n);
 uint16_t io_result();
 /// Ends the run with the stop message and the code's low 8 bits as exit status.
 [[noreturn]] void stop_run(uint16_t code, place where);
+/// The result code of a failing operation until io_result or a check takes
+/// it; read here only by the inline functions (check, the usual line).
+extern uint16_t result_code;
+/// Stops the run when the result code is not 0 (a checked operation).
+inline void check(place where) {
+    if (result_code != 0)
+        stop_run(result_code, where);
+}
 /// Ends the run without a message; console_out is written out first.
 /// 0 for a normal end, 1 after a tool's own error message.
 [[noreturn]] void end_run(int status = 0);
-/// Stops the run when the result code is not 0 (a checked operation).
-void check(place where);
+
 
 template <int N>
 inline byte text_char(const bstring<N>& s, int i, place where) {
@@ -210,9 +221,6 @@ void write_text(line_file& f, text_view text);
 void write_char(line_file& f, byte c);
 /// Ends the current line with CR LF.
 void write_line(line_file& f);
-/// The result code of a failing operation until io_result or a check takes
-/// it; read here only by the inline line functions below.
-extern uint16_t result_code;
 /// The usual line, taken without a call or a scan: it stands whole in the
 /// read buffer with at least 64 characters from its start, is at most 61
 /// characters long and ends in CR LF.  line views it (until the next
@@ -234,22 +242,55 @@ inline bool take_short_line(line_file& f, text_view& line) {
     f.pos = pos + n + 2;
     return true;
 }
-/// Writes a line that take_short_line gave, with its CR LF, when keep is
-/// true.  The usual case copies a fixed 64 bytes and counts them or not, so
-/// that a picking loop does not branch on what it picks.
-inline void write_short_line_if(line_file& f, text_view line, bool keep) {
+/// Four 16-byte moves: the block move instruction that a compiler may pick
+/// for one copy of 64 bytes takes longer to start than the copy takes.
+inline void copy_64_bytes(byte* to, const byte* from) {
+#if defined(__SSE2__)
+    // Four loads, then four stores, written out: a loop of them is taken
+    // for a block copy again.
+    auto* source = reinterpret_cast<const __m128i*>(from);
+    auto* target = reinterpret_cast<__m128i*>(to);
+    __m128i a = _mm_loadu_si128(source), b = _mm_loadu_si128(source + 1);
+    __m128i c = _mm_loadu_si128(source + 2), d = _mm_loadu_si128(source + 3);
+    _mm_storeu_si128(target, a);
+    _mm_storeu_si128(target + 1, b);
+    _mm_storeu_si128(target + 2, c);
+    _mm_storeu_si128(target + 3, d);
+#else
+    __builtin_memcpy(to, from, 64);
+#endif
+}
+/// Writes the first count (0 to 64) of the 64 bytes at chars.  The usual
+/// case copies all 64 in fixed moves and counts count of them, so that a
+/// loop that writes texts of many lengths, or some texts and not others,
+/// does not branch on them.
+inline void write_block_part(line_file& f, const byte* chars, int count) {
     int pending = f.pending;
     if (pending + 64 <= file_buffer_size && !f.device && f.mode == file_mode::writing &&
         result_code == 0) {
-        // Four 16-byte moves: a block move instruction would take longer to start.
-        for (int i = 0; i < 64; i += 16)
-            __builtin_memcpy(f.buffer + pending + i, line.chars + i, 16);
-        // Counted by a mask, as a compiler may turn a choice into a branch.
-        f.pending = pending + ((line.length + 2) & -static_cast<int>(keep));
+        copy_64_bytes(f.buffer + pending, chars);
+        f.pending = pending + count;
         return;
     }
-    if (keep)
-        write_text(f, text_view(line.chars, line.length + 2));
+    if (count > 0)
+        write_text(f, text_view(chars, count));
+}
+/// Room for 64 bytes at the end of f's buffer, where the usual short text
+/// is put in place and then counted with write_placed; nullptr when the
+/// text must go through write_text (no room, a terminal, a failed run).
+inline byte* write_place(line_file& f) {
+    if (f.pending + 64 <= file_buffer_size && !f.device && f.mode == file_mode::writing &&
+        result_code == 0)
+        return f.buffer + f.pending;
+    return nullptr;
+}
+/// Counts the first count bytes put at the place write_place gave.
+inline void write_placed(line_file& f, int count) { f.pending += count; }
+/// Writes a line that take_short_line gave, with its CR LF, when keep is
+/// true, without a branch on keep.
+inline void write_short_line_if(line_file& f, text_view line, bool keep) {
+    // A mask, as a compiler may turn a choice into a branch.
+    write_block_part(f, line.chars, (line.length + 2) & -static_cast<int>(keep));
 }
 
 /// Deletes the file whose name f holds.
