@@ -100,6 +100,22 @@ int32_t field_value(text_view line, int column) {
     return parse_int(text_view(field, length)).value;
 }
 
+// field_value for a line that take_short_line gave, without a branch on
+// how much of the field the line holds: the 64 characters from the line's
+// start can be read.  The characters the line holds are moved to the end of
+// the field's word and blanks put in front, as parse_int reads them alike.
+int32_t short_line_field_value(text_view line, int column) {
+    int length = line.length - column + 1;
+    length = length < 0 ? 0 : length > field_width ? field_width : length;
+    const byte* field = line.chars + column - 1;
+    int missing_bits = 8 * (field_width - length);
+    uint64_t blanks = 0x0000202020202020 & ((uint64_t{1} << missing_bits) - 1);
+    int32_t value = plain_field_value(((field_word(field) << missing_bits) & field_bytes) | blanks);
+    if (value >= 0)
+        return value;
+    return parse_int(text_view(field, length)).value;
+}
+
 // A line longer than a bounded string is read and written piece by piece;
 // the fields stand in its first piece.
 void copy_rest_of_line() {
@@ -134,13 +150,18 @@ void add_to_totals(text_view line) {
     second_total += field_value(line, second_column);
 }
 
+void add_short_line_to_totals(text_view line) {
+    first_total += short_line_field_value(line, first_column);
+    second_total += short_line_field_value(line, second_column);
+}
+
 // Totals and copies the lines that stand whole in the input buffer.
 void take_buffered_lines() {
     text_view line(nullptr, 0);
     bool crlf = false;
     for (;;) {
         if (take_short_line(input, line)) {
-            add_to_totals(line);
+            add_short_line_to_totals(line);
             copy_short_line(output, run, line);
             continue;
         }

@@ -108,10 +108,41 @@ TEST(Gaintotal, FieldsReadAsNumbersOrCountZero) {
         {short_prefix + "    12     12", "12", "12"},  // ends inside the second field
         {short_prefix + "    12     " + "    34" + "99999", "12", "34"},  // nor past column 44
         {short_prefix + "\t    1     1", "0", "1"},                       // a tab is not skipped
+        {short_prefix + "1", "1", "0"},
+        {short_prefix + "     9", "9", "0"},
+        {short_prefix + "  +7", "7", "0"},
+        {short_prefix + "   1 2", "0", "0"},
+        {short_prefix + "    12     5", "12", "5"},
+        {short_prefix + "    12       -5", "12", "-5"},
+        {short_prefix + "    12     $1", "12", "1"},
+        {short_prefix + "    12     7 ", "12", "0"},
+        {short_prefix + "    12     34", "12", "34"},
+        {short_prefix + "    12     345", "12", "345"},
+        {short_prefix + "    12     3456", "12", "3456"},
+        {short_prefix + "    12     34567", "12", "34567"},
+        {short_prefix + "12", "12", "0"},
+        {short_prefix + "123", "123", "0"},
     };
-    for (auto& c : cases) {
-        const std::string expected = crlf({c.line, totals_line(c.first, c.second)});
-        EXPECT_BYTES(expected, totalled(crlf({c.line})).substr(0, expected.size())) << c.line;
+    // Lines ended by CR LF, between others, are read another way than the
+    // first or last line of a file or lines ended by a lone LF: each case is
+    // read in all three.
+    const std::string filler = "no value on this line, long enough to be read ahead";
+    for (const char* line_end : {"\r\n", "\n"}) {
+        for (bool last : {true, false}) {
+            for (auto& c : cases) {
+                lines rows{c.line};
+                if (!last)
+                    rows = {filler, c.line, filler, filler};
+                std::string content;
+                for (auto& r : rows)
+                    content += r + line_end;
+                rows.push_back(totals_line(c.first, c.second));
+                const std::string expected = crlf(rows);
+                EXPECT_BYTES(expected, totalled(content).substr(0, expected.size()))
+                    << c.line << (line_end[0] == '\n' ? " ended by LF" : "")
+                    << (last ? " as the last line" : "");
+            }
+        }
     }
 }
 

@@ -158,13 +158,19 @@ int line_stop_distance(const line_file& f, int limit) {
     }
 }
 
-// Passes the line end at the read position; a Ctrl-Z is never passed.
+// Passes the line end at the read position; a Ctrl-Z is never passed.  The
+// LF after a CR is passed at once when it stands in the buffer, so that the
+// next line can be taken without a look back.
 void pass_line_end(line_file& f) {
     byte c = f.buffer[f.pos];
     if (c == ctrl_z)
         return;
     ++f.pos;
     f.cr_seen = (c == cr);
+    if (f.cr_seen && f.pos < f.fill && f.buffer[f.pos] == lf) {
+        ++f.pos;
+        f.cr_seen = false;
+    }
 }
 
 bool reading_allowed(line_file& f) {
