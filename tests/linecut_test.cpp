@@ -63,6 +63,17 @@ void expect_cuts(const cut_case& c) {
             file.push_back(c.removed[r++]);
     }
     EXPECT_EQ("", difference(crlf(c.kept), cut(crlf(file), c.search))) << c.what;
+    // The same lines between others are read another way than a file's
+    // first and last lines.
+    const std::string filler(32, '~');
+    lines padded{filler}, kept{filler};
+    padded.insert(padded.end(), file.begin(), file.end());
+    kept.insert(kept.end(), c.kept.begin(), c.kept.end());
+    for (int i = 0; i < 3; ++i) {
+        padded.push_back(filler);
+        kept.push_back(filler);
+    }
+    EXPECT_EQ("", difference(crlf(kept), cut(crlf(padded), c.search))) << c.what << " (between others)";
 }
 
 TEST(Linecut, NormalRunShowsTheDialogueAndRewritesTheFile) {
@@ -100,6 +111,7 @@ TEST(Linecut, RemovesEveryLineThatHoldsTheTextLettersAToZInEitherCase) {
         {"empty text", "", {"IBM", "", "T", ""}, {}},
         {"empty file", "ibm", {}, {}},
         {"empty lines stay", "ibm", {"", "", "T"}, {"ibm"}},
+        {"a text at the start or the end of a line", "m", {"IBX", "X"}, {"IBM", "m", "Mx"}},
     };
     for (auto& c : cases)
         expect_cuts(c);
