@@ -259,13 +259,13 @@ void pass_on(line_file& f, int count) {
                 fail(errno, io_action::write, f.name);
             else
                 result_code = 101;
-            if (done % file_block_size != 0 && !f.device) {
-                uint64_t kept =
-                    f.passed + static_cast<uint64_t>(done / file_block_size) * file_block_size;
+            uint64_t reached = f.passed + static_cast<uint64_t>(done);
+            if (reached % file_block_size != 0 && !f.device) {
+                uint64_t kept = reached / file_block_size * file_block_size;
                 // Not every file can be cut (a pipe); there is nothing more to do then.
                 (void)!ftruncate(f.fd, static_cast<off_t>(kept));
             }
-            f.passed += static_cast<uint64_t>(done);
+            f.passed = reached;
             f.pending = 0;
             return;
         }
