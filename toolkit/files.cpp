@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "internal.h"
@@ -115,9 +115,45 @@ inline void finish_line_end(line_file& f) {
 
 bool is_line_stop(byte c) { return c == cr || c == lf || c == ctrl_z; }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same marks 32 bytes at a time, on a processor that has the wider
+// instructions (nearly every one today).
+__attribute__((target("avx2"))) void mark_line_stops_wide(line_file& f) {
+    int words = (f.fill + 63) / 64;
+    const __m256i cr_bytes = _mm256_set1_epi8(static_cast<char>(cr));
+    const __m256i lf_bytes = _mm256_set1_epi8(static_cast<char>(lf));
+    const __m256i eof_bytes = _mm256_set1_epi8(static_cast<char>(ctrl_z));
+    for (int w = 0; w < words; ++w) {
+        const byte* p = f.buffer + w * 64;
+        uint64_t bits = 0;
+        for (int k = 0; k < 2; ++k) {
+            __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+            __m256i hits = _mm256_or_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi8(chunk, cr_bytes), _mm256_cmpeq_epi8(chunk, lf_bytes)),
+                _mm256_cmpeq_epi8(chunk, eof_bytes));
+            bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hits)))
+                    << (32 * k);
+        }
+        f.line_stops[w] = bits;
+    }
+}
+
+bool wide_marks() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+#else
+void mark_line_stops_wide(line_file&) {}
+bool wide_marks() { return false; }
+#endif
+
 // Marks in f.line_stops every CR, LF and Ctrl-Z of the bytes just read, so
 // that finding a line's end costs a few instructions instead of a scan.
 void mark_line_stops(line_file& f) {
+    if (wide_marks()) {
+        mark_line_stops_wide(f);
+        return;
+    }
     int words = (f.fill + 63) / 64;
     for (int w = 0; w < words; ++w) {
         const byte* p = f.buffer + w * 64;
