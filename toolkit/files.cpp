@@ -138,9 +138,14 @@ __attribute__((target("avx2"))) void mark_line_stops_wide(line_file& f) {
     }
 }
 
+// Asked once; a plain flag, as a guarded local static would bring in the
+// whole C++ run-time library for this one question.
+int wide_available = -1;
+
 bool wide_marks() {
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
+    if (wide_available < 0)
+        wide_available = __builtin_cpu_supports("avx2") ? 1 : 0;
+    return wide_available == 1;
 }
 #else
 void mark_line_stops_wide(line_file&) {}
