@@ -19,6 +19,24 @@ line_file console_out;
 
 namespace {
 
+// Asked once; a plain flag, as a guarded local static would bring in the
+// whole C++ run-time library for this one question.
+int wide_available = -1;
+
+}  // namespace
+
+bool wide_instructions() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (wide_available < 0)
+        wide_available = __builtin_cpu_supports("avx2") ? 1 : 0;
+    return wide_available == 1;
+#else
+    return false;
+#endif
+}
+
+namespace {
+
 constexpr byte cr = 13;
 constexpr byte lf = 10;
 constexpr byte ctrl_z = 26;
@@ -138,24 +156,14 @@ __attribute__((target("avx2"))) void mark_line_stops_wide(line_file& f) {
     }
 }
 
-// Asked once; a plain flag, as a guarded local static would bring in the
-// whole C++ run-time library for this one question.
-int wide_available = -1;
-
-bool wide_marks() {
-    if (wide_available < 0)
-        wide_available = __builtin_cpu_supports("avx2") ? 1 : 0;
-    return wide_available == 1;
-}
 #else
 void mark_line_stops_wide(line_file&) {}
-bool wide_marks() { return false; }
 #endif
 
 // Marks in f.line_stops every CR, LF and Ctrl-Z of the bytes just read, so
 // that finding a line's end costs a few instructions instead of a scan.
 void mark_line_stops(line_file& f) {
-    if (wide_marks()) {
+    if (wide_instructions()) {
         mark_line_stops_wide(f);
         return;
     }

@@ -25,3 +25,7 @@ bool break_pending();
 /// Draws the progress row that the screen still lacks; every end of the run
 /// calls it before console_out is closed.
 void screen_finish();
+
+/// True when the processor has the 32-byte vector instructions (AVX2), which
+/// the line-end marks and the text search then use.
+bool wide_instructions();

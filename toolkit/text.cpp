@@ -1,11 +1,11 @@
 // Bounded strings and the text operations on them.
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
-#include "toolkit.h"
+#include "internal.h"
 
 namespace {
 
@@ -75,6 +75,36 @@ unsigned block_candidates(const byte* p, const needle_filter& f) {
 }
 #endif
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The search of a long text 32 places at a time, on a processor that has the
+// wider instructions; the same blocks and the same last, overlapping block.
+__attribute__((target("avx2"))) int first_match_wide(text_view needle, text_view s,
+                                                     const needle_filter& f, bool any_case) {
+    const __m256i near_fold = _mm256_set1_epi8(static_cast<char>(f.near_test.fold));
+    const __m256i near_want = _mm256_set1_epi8(static_cast<char>(f.near_test.want));
+    const __m256i far_fold = _mm256_set1_epi8(static_cast<char>(f.far_test.fold));
+    const __m256i far_want = _mm256_set1_epi8(static_cast<char>(f.far_test.want));
+    int last = s.length - needle.length;
+    for (int i = 0;; i += 32) {
+        int start = i <= last - 31 ? i : last - 31;
+        const byte* p = s.chars + start;
+        __m256i near_bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + f.near));
+        __m256i far_bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + f.far));
+        __m256i hits =
+            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(near_bytes, near_fold), near_want),
+                             _mm256_cmpeq_epi8(_mm256_or_si256(far_bytes, far_fold), far_want));
+        uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(hits)) & (~0u << (i - start));
+        for (; bits != 0; bits &= bits - 1) {
+            int at = start + __builtin_ctz(bits);
+            if (matches_at(s.chars + at, needle, any_case))
+                return at;
+        }
+        if (start != i)
+            return -1;
+    }
+}
+#endif
+
 // Index of the first place in s where the needle (1 or more bytes) stands,
 // -1 if none.  Every byte read lies inside s.  One copy for each way of
 // comparing, so that the comparison is settled when the copy is built.
@@ -83,6 +113,10 @@ int first_match(text_view needle, text_view s) {
     int last = s.length - needle.length;  // the last place it can start
     needle_filter f = filter_for<any_case>(needle);
     int i = 0;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (last >= 31 && wide_instructions())
+        return first_match_wide(needle, s, f, any_case);
+#endif
 #if defined(__SSE2__)
     // Blocks of 16 places; the final block ends at the last place and
     // overlaps the one before, its places already looked at masked out.
