@@ -93,7 +93,10 @@ __attribute__((target("avx2"))) int first_match_wide(text_view needle, text_view
         __m256i hits =
             _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(near_bytes, near_fold), near_want),
                              _mm256_cmpeq_epi8(_mm256_or_si256(far_bytes, far_fold), far_want));
-        uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(hits)) & (~0u << (i - start));
+        // i - start reaches 32 when the last block is one place past the
+        // one before: a 64-bit shift keeps that defined.
+        uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(hits)) &
+                        static_cast<uint32_t>(~uint64_t{0} << (i - start));
         for (; bits != 0; bits &= bits - 1) {
             int at = start + __builtin_ctz(bits);
             if (matches_at(s.chars + at, needle, any_case))
