@@ -466,8 +466,6 @@ int place_listing(byte* out, const byte* line_chars, int name_length, uint64_t v
 // the line is of another kind (nothing is written then).  Both texts are put
 // straight into the buffers of the console and the listing.
 bool convert_usual_line(text_view view) {
-    if (console_out.device)
-        return false;  // the screen keeps the progress row
     line_masks m = masks_of(view);
     if (m.commas == 0)
         return false;
@@ -489,6 +487,9 @@ bool convert_usual_line(text_view view) {
     byte* out = write_place(console_out);
     if (out != nullptr) {
         write_placed(console_out, place_progress(out, c, comma));
+    } else if (console_out.device) {
+        // The screen keeps the row: the name and blanks without the line end.
+        show_progress_row(progress_row, text_view(text, place_progress(text, c, comma) - 2));
     } else {
         write_text(console_out, text_view(text, place_progress(text, c, comma)));
     }
