@@ -407,10 +407,16 @@ int64_t usual_price(text_view view, uint64_t digits, int at) {
 // leading zeros as blanks (a 0 keeps its last digit); the count of digits
 // shown.
 uint64_t value_word(int64_t v, int& shown) {
-    uint64_t high = static_cast<uint64_t>(v) / 10000, low = static_cast<uint64_t>(v) % 10000;
-    // Two digits in each 16-bit half, then one in each byte, the last
+    // The divisions by 10^4, 100 and 10 are multiplications, exact for the
+    // values they meet here, and the last two are made in all parts of the
+    // word at once: the products stay inside their parts.
+    uint64_t high = (static_cast<uint64_t>(v) * 109951163) >> 40;  // v / 10^4
+    uint64_t low = static_cast<uint64_t>(v) - high * 10000;
+    uint64_t halves = high | low << 32;
+    uint64_t hundreds = ((halves * 5243) >> 19) & 0x0000007F0000007F;  // each half / 100
+    // Two digits in each 16-bit part, then one in each byte, the last
     // digit in the top byte.
-    uint64_t pairs = (high / 100) | (high % 100) << 16 | (low / 100) << 32 | (low % 100) << 48;
+    uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
     // A tenth of each pair, as (p * 103) >> 10 gives it for p below 100;
     // the products stay inside their halves.
     uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000F;
