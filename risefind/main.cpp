@@ -148,19 +148,28 @@ void write_kept_line(text_view text, bool first_of_group, place where) {
     check(where);
 }
 
-// Keeps the line when it begins a group or its value rose.  A line that
-// take_short_line gave is written from the read buffer, with its CR LF.
-void take_line(text_view text, bool short_line) {
+// Keeps the line when it begins a group or its value rose.
+void take_line(text_view text) {
     value = line_value(text);
     group_key key = key_of(text);
-    bool rose = previous_value < value;
+    if (!same_key(key, previous_key))
+        write_kept_line(text, true, at_group_write);
+    else if (previous_value < value)
+        write_kept_line(text, false, at_rise_write);
+    previous_value = value;
+    previous_key = key;
+}
+
+// The same for a line that take_short_line gave: a rise is written from the
+// read buffer with its CR LF, without a branch on whether it rose.
+void take_short_line_of_listing(text_view text) {
+    value = line_value(text);
+    group_key key = key_of(text);
     if (!same_key(key, previous_key)) {
         write_kept_line(text, true, at_group_write);
-    } else if (short_line) {
-        write_short_line_if(output, text, rose);
+    } else {
+        write_short_line_if(output, text, previous_value < value);
         check(at_rise_write);
-    } else if (rose) {
-        write_kept_line(text, false, at_rise_write);
     }
     previous_value = value;
     previous_key = key;
@@ -171,12 +180,12 @@ void take_buffered_lines() {
     bool crlf = false;
     for (;;) {
         if (take_short_line(input, text)) {
-            take_line(text, true);
+            take_short_line_of_listing(text);
             continue;
         }
         if (!read_line_view(input, text, crlf))
             break;
-        take_line(text, false);
+        take_line(text);
     }
 }
 
@@ -203,7 +212,7 @@ int main(int argc, char** argv) {
             break;
         read_line(input, line);
         check(at_input_read);
-        take_line(line, false);
+        take_line(line);
     }
     close_file(input);
     check(at_input_close);
