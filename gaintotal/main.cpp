@@ -151,6 +151,16 @@ void add_to_totals(text_view line) {
 }
 
 void add_short_line_to_totals(text_view line) {
+    // The usual line holds both fields whole.
+    if (line.length >= second_column + field_width - 1) {
+        int32_t first = plain_field_value(field_word(line.chars + first_column - 1));
+        int32_t second = plain_field_value(field_word(line.chars + second_column - 1));
+        if ((first | second) >= 0) {
+            first_total += first;
+            second_total += second;
+            return;
+        }
+    }
     first_total += short_line_field_value(line, first_column);
     second_total += short_line_field_value(line, second_column);
 }
