@@ -100,7 +100,7 @@ int32_t field_value(text_view line, int column) {
     return parse_int(text_view(field, length)).value;
 }
 
-// field_value for a line that take_short_line gave, without a branch on
+// field_value for a line that next_short_line gave, without a branch on
 // how much of the field the line holds: the 64 characters from the line's
 // start can be read.  The characters the line holds are moved to the end of
 // the field's word and blanks put in front, as parse_int reads them alike.
@@ -170,11 +170,12 @@ void take_buffered_lines() {
     text_view line(nullptr, 0);
     bool crlf = false;
     for (;;) {
-        if (take_short_line(input, line)) {
+        short_lines usual = begin_short_lines(input);
+        while (next_short_line(usual, line)) {
             add_short_line_to_totals(line);
             copy_short_line(output, run, line);
-            continue;
         }
+        end_short_lines(input, usual);
         if (!read_line_view(input, line, crlf))
             break;
         add_to_totals(line);

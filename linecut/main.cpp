@@ -148,13 +148,18 @@ void take_buffered_lines() {
     bool crlf = false;
     const byte* match = next_match();
     for (;;) {
-        if (take_short_line(input, line)) {
-            if (line.chars + line.length > match)
-                match = next_match();
-            else
+        short_lines usual = begin_short_lines(input);
+        while (next_short_line(usual, line)) {
+            if (line.chars + line.length <= match) {
                 copy_short_line(output, run, line);
-            continue;
+                continue;
+            }
+            // The search goes on from the read position, after the cut line.
+            end_short_lines(input, usual);
+            match = next_match();
+            usual = begin_short_lines(input);
         }
+        end_short_lines(input, usual);
         if (!read_line_view(input, line, crlf))
             break;
         if (line.chars + line.length > match)

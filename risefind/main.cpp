@@ -160,7 +160,7 @@ void take_line(text_view text) {
     previous_key = key;
 }
 
-// The same for a line that take_short_line gave: a rise is written from the
+// The same for a line that next_short_line gave: a rise is written from the
 // read buffer with its CR LF, without a branch on whether it rose.
 void take_short_line_of_listing(text_view text) {
     value = line_value(text);
@@ -179,10 +179,10 @@ void take_buffered_lines() {
     text_view text(nullptr, 0);
     bool crlf = false;
     for (;;) {
-        if (take_short_line(input, text)) {
+        short_lines usual = begin_short_lines(input);
+        while (next_short_line(usual, text))
             take_short_line_of_listing(text);
-            continue;
-        }
+        end_short_lines(input, usual);
         if (!read_line_view(input, text, crlf))
             break;
         take_line(text);

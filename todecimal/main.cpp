@@ -519,14 +519,15 @@ void take_buffered_lines() {
     text_view view(nullptr, 0);
     bool crlf = false;
     for (;;) {
-        if (take_short_line(input, view)) {
+        short_lines usual = begin_short_lines(input);
+        while (next_short_line(usual, view)) {
             if (!convert_usual_line(view)) {
                 std::memcpy(line.at + 1, view.chars, 64);
                 line.at[0] = static_cast<byte>(view.length);
                 convert_line();
             }
-            continue;
         }
+        end_short_lines(input, usual);
         if (!read_line_view(input, view, crlf))
             break;
         std::memcpy(line.at + 1, view.chars, static_cast<size_t>(view.length));

@@ -201,7 +201,7 @@ struct line_run {
 void copy_viewed_line(line_file& output, line_run& run, text_view line, bool crlf);
 /// Writes out what the run holds (before the read buffer moves on).
 void end_line_run(line_file& output, line_run& run);
-/// Adds a line that take_short_line gave to the run: the usual case, a line
+/// Adds a line that next_short_line gave to the run: the usual case, a line
 /// right after the run, only lengthens it.
 inline void copy_short_line(line_file& output, line_run& run, text_view line) {
     if (line.chars == run.start + run.length) {
@@ -221,27 +221,54 @@ void write_text(line_file& f, text_view text);
 void write_char(line_file& f, byte c);
 /// Ends the current line with CR LF.
 void write_line(line_file& f);
-/// The usual line, taken without a call or a scan: it stands whole in the
-/// read buffer with at least 64 characters from its start, is at most 61
-/// characters long and ends in CR LF.  line views it (until the next
-/// operation on f; its CR LF and 64 characters from its start can be read
-/// there), the line end is passed over, and true.  Otherwise false and
-/// nothing moves: read_line_view or read_line take the line then.
-inline bool take_short_line(line_file& f, text_view& line) {
-    int pos = f.pos;
-    if (pos + 64 > f.fill || f.cr_seen || f.mode != file_mode::reading || result_code != 0)
+/// The usual lines, taken one after another without a call or a scan: a
+/// usual line stands whole in the read buffer with at least 64 characters
+/// from its start, is at most 61 characters long and ends in CR LF.
+/// begin_short_lines starts at f's read position; each next_short_line
+/// views the next line (its CR LF and 64 characters from its start can be
+/// read there) and passes over its line end, or is false at the first line
+/// of another kind, which read_line_view or read_line take then;
+/// end_short_lines gives the read position back to f.  Nothing else may
+/// read f in between.  The line ends are found by walking the marks of the
+/// buffer, a word of them at a time.
+struct short_lines {
+    const byte* buffer;
+    const uint64_t* stops;
+    int pos;        // where the next line starts
+    int last;       // the last start with 64 characters after it; -1 for none
+    int word;       // the word of marks that bits comes from
+    uint64_t bits;  // the marks of that word at pos and after
+};
+inline short_lines begin_short_lines(const line_file& f) {
+    bool readable = !f.cr_seen && f.mode == file_mode::reading && f.pos + 64 <= f.fill;
+    int word = f.pos >> 6;
+    return {f.buffer, f.line_stops, f.pos, readable ? f.fill - 64 : -1, word,
+            f.line_stops[word] & (~uint64_t{0} << (f.pos & 63))};
+}
+inline bool next_short_line(short_lines& s, text_view& line) {
+    int pos = s.pos;
+    if (pos > s.last || result_code != 0)
         return false;
-    // The 64 line-end bits from pos on, from the two words that hold them.
-    int word = pos >> 6, shift = pos & 63;
-    uint64_t stops = f.line_stops[word] >> shift | (f.line_stops[word + 1] << 1) << (63 - shift);
-    int n = __builtin_ctzll(stops | uint64_t{1} << 63);
-    const byte* start = f.buffer + pos;
-    if (n > 61 || start[n] != 13 || start[n + 1] != 10)
+    // A usual line ends in this word of marks or the next.
+    if (s.bits == 0)
+        s.bits = s.stops[++s.word];
+    if (s.bits == 0)
         return false;
-    line = text_view(start, n);
-    f.pos = pos + n + 2;
+    int end = s.word * 64 + __builtin_ctzll(s.bits);
+    const byte* start = s.buffer + pos;
+    if (end - pos > 61 || s.buffer[end] != 13 || s.buffer[end + 1] != 10)
+        return false;
+    // Past the marks of the CR and of the LF, which may open the next word.
+    s.bits &= s.bits - 1;
+    if ((end & 63) == 63)
+        s.bits = s.stops[++s.word] & ~uint64_t{1};
+    else
+        s.bits &= s.bits - 1;
+    line = text_view(start, end - pos);
+    s.pos = end + 2;
     return true;
 }
+inline void end_short_lines(line_file& f, const short_lines& s) { f.pos = s.pos; }
 /// Four 16-byte moves: the block move instruction that a compiler may pick
 /// for one copy of 64 bytes takes longer to start than the copy takes.
 inline void copy_64_bytes(byte* to, const byte* from) {
@@ -286,7 +313,7 @@ inline byte* write_place(line_file& f) {
 }
 /// Counts the first count bytes put at the place write_place gave.
 inline void write_placed(line_file& f, int count) { f.pending += count; }
-/// Writes a line that take_short_line gave, with its CR LF, when keep is
+/// Writes a line that next_short_line gave, with its CR LF, when keep is
 /// true, without a branch on keep.
 inline void write_short_line_if(line_file& f, text_view line, bool keep) {
     // A mask, as a compiler may turn a choice into a branch.

@@ -311,11 +311,12 @@ void take_buffered_lines() {
     text_view line(nullptr, 0);
     bool crlf = false;
     for (;;) {
-        if (take_short_line(quotes, line)) {
+        short_lines usual = begin_short_lines(quotes);
+        while (next_short_line(usual, line)) {
             count_line();
             write_short_line_if(picked, line, line_is_picked(line));
-            continue;
         }
+        end_short_lines(quotes, usual);
         if (!read_line_view(quotes, line, crlf))
             break;
         count_line();
