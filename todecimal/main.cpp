@@ -305,38 +305,41 @@ void convert_line() {
 }
 
 // The usual line, "IBM","12/21/26","123 3/8",... of at most 61 characters,
-// read a word at a time: bit i of a mask stands for character i of the line.
-struct line_masks {
-    uint64_t commas, digits;
-};
+// read 16 characters at a time: bit i of a mask stands for the i-th
+// character from where the mask begins.
 
-line_masks masks_of(text_view view) {
-    line_masks m{0, 0};
+// The commas among the first 32 characters of the line: the first two
+// commas of a usual line stand there.
+uint64_t comma_bits(text_view view) {
+    uint64_t commas = 0;
 #if defined(__SSE2__)
-    // The usual line of 40 characters or so lies in the first three chunks.
-    int chunks = view.length < 48 ? 3 : 4;
-    for (int k = 0; k < chunks; ++k) {
+    for (int k = 0; k < 2; ++k) {
         __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(view.chars + 16 * k));
-        auto bits = [](__m128i hits) {
-            return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)));
-        };
-        m.commas |= bits(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(','))) << (16 * k);
-        // Bytes above 127 compare as negative: never digits.
-        m.digits |= bits(_mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8('0' - 1)),
-                                       _mm_cmplt_epi8(chunk, _mm_set1_epi8('9' + 1))))
-                    << (16 * k);
+        commas |= static_cast<uint64_t>(static_cast<unsigned>(
+                      _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(',')))))
+                  << (16 * k);
     }
 #else
-    for (int i = 0; i < 64; ++i) {
-        byte c = view.chars[i];
-        m.commas |= static_cast<uint64_t>(c == ',') << i;
-        m.digits |= static_cast<uint64_t>(is_digit(c)) << i;
-    }
+    for (int i = 0; i < 32; ++i)
+        commas |= static_cast<uint64_t>(view.chars[i] == ',') << i;
 #endif
-    uint64_t in_line = (uint64_t{1} << view.length) - 1;
-    m.commas &= in_line;
-    m.digits &= in_line;
-    return m;
+    return commas & ((uint64_t{1} << view.length) - 1);
+}
+
+// The digits among the 16 characters from p, of which count belong to the
+// line: the price field of a usual line stands there.
+unsigned digit_bits(const byte* p, int count) {
+    unsigned digits = 0;
+#if defined(__SSE2__)
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Bytes above 127 compare as negative: never digits.
+    digits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+        _mm_cmpgt_epi8(chunk, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(chunk, _mm_set1_epi8('9' + 1)))));
+#else
+    for (int i = 0; i < 16; ++i)
+        digits |= static_cast<unsigned>(is_digit(p[i])) << i;
+#endif
+    return count >= 16 ? digits : digits & ((1u << count) - 1);
 }
 
 uint64_t word_at(const byte* p) {
@@ -355,10 +358,22 @@ int64_t digits_value(const byte* p, int count) {
     return static_cast<int64_t>(v);
 }
 
+// A numerator or a denominator: most have one or two digits, read here
+// without a branch on which.
+int64_t fraction_part_value(const byte* p, int count) {
+    if (count > 2)
+        return digits_value(p, count);
+    // The second digit counts by a mask: a compiler may turn a choice into
+    // a branch.
+    int64_t one = p[0] & 0x0F, two = one * 10 + (p[1] & 0x0F);
+    int64_t second = 0 - static_cast<int64_t>(count == 2);
+    return (two & second) | (one & ~second);
+}
+
 // The length of the run of digits from position at (a mask bit each), when
 // it has one to eight digits; 0 otherwise.
-int digit_run_length(uint64_t digits, int at) {
-    int run = __builtin_ctzll(~(digits >> at));
+int digit_run_length(unsigned digits, int at) {
+    int run = __builtin_ctz(~(digits >> at));
     return run <= 8 ? run : 0;
 }
 
@@ -375,10 +390,11 @@ int64_t hundredths_of(int64_t numerator, int64_t denominator) {
     return scaled / denominator;
 }
 
-// The usual price at position at: dollars, a fraction or both, and the
-// closing quote.  -1 for any other text: the general reading takes it then.
-int64_t usual_price(text_view view, uint64_t digits, int at) {
-    const byte* c = view.chars;
+// The usual price at p: dollars, a fraction or both, and the closing quote,
+// within the 16 characters that digits marks.  -1 for any other text: the
+// general reading takes it then.
+int64_t usual_price(const byte* c, unsigned digits) {
+    int at = 0;
     int first = digit_run_length(digits, at);
     if (first == 0)
         return -1;
@@ -391,7 +407,7 @@ int64_t usual_price(text_view view, uint64_t digits, int at) {
         int second = digit_run_length(digits, end + 1);
         if (second == 0)
             return -1;
-        numerator = digits_value(c + end + 1, second);
+        numerator = fraction_part_value(c + end + 1, second);
         end += 1 + second;
     }
     if (c[end] != '/')
@@ -399,7 +415,7 @@ int64_t usual_price(text_view view, uint64_t digits, int at) {
     int third = digit_run_length(digits, end + 1);
     if (third == 0 || c[end + 1 + third] != '"')
         return -1;
-    int64_t denominator = digits_value(c + end + 1, third);
+    int64_t denominator = fraction_part_value(c + end + 1, third);
     return whole * 100 + hundredths_of(numerator, denominator);
 }
 
@@ -472,20 +488,23 @@ int place_listing(byte* out, const byte* line_chars, int name_length, uint64_t v
 // the line is of another kind (nothing is written then).  Both texts are put
 // straight into the buffers of the console and the listing.
 bool convert_usual_line(text_view view) {
-    line_masks m = masks_of(view);
-    if (m.commas == 0)
+    uint64_t commas = comma_bits(view);
+    if (commas == 0)
         return false;
-    int comma = __builtin_ctzll(m.commas);
+    int comma = __builtin_ctzll(commas);
     const byte* c = view.chars;
     if (comma == 0 || comma >= name_width || c[comma - 1] != '"' || c[0] != '"')
         return false;
-    uint64_t later_commas = m.commas & ~((uint64_t{2} << (comma + 1)) - 1);
+    uint64_t later_commas = commas & ~((uint64_t{2} << (comma + 1)) - 1);
     if (later_commas == 0)
         return false;
     int price_start = __builtin_ctzll(later_commas) + 2;
     if (price_start > view.length)
         return false;
-    int64_t price = usual_price(view, m.digits, price_start);
+    // The 16 characters from the price on can be read: 64 stand from the
+    // line's start, and room for 16 more after the buffer.
+    int64_t price =
+        usual_price(c + price_start, digit_bits(c + price_start, view.length - price_start));
     if (price < 0 || price >= 100'000'000)
         return false;
 

@@ -249,9 +249,12 @@ inline bool next_short_line(short_lines& s, text_view& line) {
     int pos = s.pos;
     if (pos > s.last || result_code != 0)
         return false;
-    // A usual line ends in this word of marks or the next.
-    if (s.bits == 0)
-        s.bits = s.stops[++s.word];
+    // A usual line ends in this word of marks or the next; the step to the
+    // next, as often taken as not, is made without a branch.
+    uint64_t following = s.stops[s.word + 1];
+    int step = s.bits == 0;
+    s.word += step;
+    s.bits |= following & (0 - static_cast<uint64_t>(step));
     if (s.bits == 0)
         return false;
     int end = s.word * 64 + __builtin_ctzll(s.bits);
