@@ -75,6 +75,17 @@ unsigned block_candidates(const byte* p, const needle_filter& f) {
 }
 #endif
 
+// The first of the places from start that bits marks (a bit for each)
+// where the whole needle stands; -1 if none.
+int first_whole_match(text_view needle, text_view s, int start, uint32_t bits, bool any_case) {
+    for (; bits != 0; bits &= bits - 1) {
+        int at = start + __builtin_ctz(bits);
+        if (matches_at(s.chars + at, needle, any_case))
+            return at;
+    }
+    return -1;
+}
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // The search of a long text 32 places at a time, on a processor that has the
 // wider instructions; the same blocks and the same last, overlapping block.
@@ -97,13 +108,9 @@ __attribute__((target("avx2"))) int first_match_wide(text_view needle, text_view
         // one before: a 64-bit shift keeps that defined.
         uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(hits)) &
                         static_cast<uint32_t>(~uint64_t{0} << (i - start));
-        for (; bits != 0; bits &= bits - 1) {
-            int at = start + __builtin_ctz(bits);
-            if (matches_at(s.chars + at, needle, any_case))
-                return at;
-        }
-        if (start != i)
-            return -1;
+        int at = first_whole_match(needle, s, start, bits, any_case);
+        if (at >= 0 || start != i)
+            return at;
     }
 }
 #endif
@@ -127,13 +134,9 @@ int first_match(text_view needle, text_view s) {
         for (;; i += 16) {
             int start = i <= last - 15 ? i : last - 15;
             unsigned bits = block_candidates(s.chars + start, f) & (~0u << (i - start));
-            for (; bits != 0; bits &= bits - 1) {
-                int at = start + __builtin_ctz(bits);
-                if (matches_at(s.chars + at, needle, any_case))
-                    return at;
-            }
-            if (start != i)
-                return -1;
+            int at = first_whole_match(needle, s, start, bits, any_case);
+            if (at >= 0 || start != i)
+                return at;
         }
     }
 #endif
