@@ -4,7 +4,6 @@
 // columns 28 to 33, the second in columns 39 to 44; a field that does not
 // read as a number counts 0.  The former content stays under the backup name.
 #include <cstdint>
-#include <cstring>
 
 #include "toolkit.h"
 
@@ -44,21 +43,9 @@ int64_t second_total;
 line255 ratio_text;
 
 // A field's six characters as one word, the first in the low byte; the
-// word's two high bytes are 0.
-uint64_t field_word(const byte* field) {
-    uint64_t word = 0;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    uint32_t head = 0;
-    uint16_t tail = 0;
-    std::memcpy(&head, field, 4);
-    std::memcpy(&tail, field + 4, 2);
-    word = head | static_cast<uint64_t>(tail) << 32;
-#else
-    for (int i = 0; i < field_width; ++i)
-        word |= static_cast<uint64_t>(field[i]) << (8 * i);
-#endif
-    return word;
-}
+// word's two high bytes are 0.  The two characters after the field can be
+// read: a bounded string and the read buffer hold room for them.
+uint64_t field_word(const byte* field) { return word_at(field) & field_bytes; }
 
 // The value of the usual field, blanks followed by digits, read from its word
 // at once; -1 for any other (a sign, hexadecimal, a blank after a digit, a
@@ -74,12 +61,8 @@ int32_t plain_field_value(uint64_t word) {
     if (((digits | (digits + 0x7676767676767676)) & 0x8080808080808080) != 0)
         return -1;
     // A blank's low four bits are 0, a digit's are its value: eight decimal
-    // digits, two leading zeros and the six, joined pairwise.
-    uint64_t v = (word & 0x0F0F0F0F0F0F0F0F) << 16;
-    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
-    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
-    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFF;
-    return static_cast<int32_t>(v);
+    // digits, two leading zeros and the six.
+    return static_cast<int32_t>(eight_digits_value(word << 16));
 }
 
 // The number in the field_width characters from column, or in as many as the

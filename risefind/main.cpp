@@ -50,16 +50,6 @@ struct group_key {
 };
 group_key previous_key;
 
-uint64_t word_at(const byte* p) {
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-uint64_t low_bytes(int n) {
-    return n <= 0 ? 0 : n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
-}
-
 // The text holds room for reading sixteen characters from its start.
 group_key key_of(text_view text) {
     int n = text.length < key_width ? text.length : key_width;
@@ -72,16 +62,6 @@ bool same_key(const group_key& a, const group_key& b) {
 
 void say(text_view text) { write_console_line(text, at_console); }
 
-// Eight digits as one word, the first in the low byte (zeros before a
-// shorter number), joined pairwise.
-int32_t value_of_digits(uint64_t word) {
-    uint64_t v = word & 0x0F0F0F0F0F0F0F0F;
-    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
-    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
-    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFF;
-    return static_cast<int32_t>(v);
-}
-
 // The usual value, blanks and then one to eight digits up to the line's
 // end, read at once; -1 for any other, which parse_count reads.
 int32_t plain_value(text_view text) {
@@ -89,19 +69,13 @@ int32_t plain_value(text_view text) {
     if (n <= 0 || n > 16 || text.length < 8)
         return -1;
     const byte* field = text.chars + value_column - 1;
-    uint64_t blanks = 0, digits = 0;
+    uint64_t digits = digit_bits_16(field), blanks = 0;
 #if defined(__SSE2__)
     __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field));
     blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8(' '))));
-    // Bytes above 127 compare as negative: never digits.
-    digits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-        _mm_cmpgt_epi8(chars, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(chars, _mm_set1_epi8('9' + 1)))));
 #else
-    for (int i = 0; i < 16; ++i) {
-        byte c = field[i];
-        blanks |= static_cast<uint64_t>(c == ' ') << i;
-        digits |= static_cast<uint64_t>(c >= '0' && c <= '9') << i;
-    }
+    for (int i = 0; i < 16; ++i)
+        blanks |= static_cast<uint64_t>(field[i] == ' ') << i;
 #endif
     uint64_t in_field = (uint64_t{1} << n) - 1;
     blanks &= in_field;
@@ -115,7 +89,7 @@ int32_t plain_value(text_view text) {
     // The eight characters that end the line, the ones before the digits
     // cleared: the line holds at least eight characters.
     uint64_t word = word_at(text.chars + text.length - 8) & ~low_bytes(8 - count);
-    return value_of_digits(word);
+    return static_cast<int32_t>(eight_digits_value(word));
 }
 
 // Values of any width are read whole: the line from column 32 on, trailing
@@ -148,28 +122,20 @@ void write_kept_line(text_view text, bool first_of_group, place where) {
     check(where);
 }
 
-// Keeps the line when it begins a group or its value rose.
-void take_line(text_view text) {
+// Keeps the line when it begins a group or its value rose.  A line that
+// next_short_line gave is written from the read buffer with its CR LF,
+// without a branch on whether it rose.
+void take_line(text_view text, bool short_line) {
     value = line_value(text);
     group_key key = key_of(text);
-    if (!same_key(key, previous_key))
-        write_kept_line(text, true, at_group_write);
-    else if (previous_value < value)
-        write_kept_line(text, false, at_rise_write);
-    previous_value = value;
-    previous_key = key;
-}
-
-// The same for a line that next_short_line gave: a rise is written from the
-// read buffer with its CR LF, without a branch on whether it rose.
-void take_short_line_of_listing(text_view text) {
-    value = line_value(text);
-    group_key key = key_of(text);
+    bool rose = previous_value < value;
     if (!same_key(key, previous_key)) {
         write_kept_line(text, true, at_group_write);
-    } else {
-        write_short_line_if(output, text, previous_value < value);
+    } else if (short_line) {
+        write_short_line_if(output, text, rose);
         check(at_rise_write);
+    } else if (rose) {
+        write_kept_line(text, false, at_rise_write);
     }
     previous_value = value;
     previous_key = key;
@@ -181,11 +147,11 @@ void take_buffered_lines() {
     for (;;) {
         short_lines usual = begin_short_lines(input);
         while (next_short_line(usual, text))
-            take_short_line_of_listing(text);
+            take_line(text, true);
         end_short_lines(input, usual);
         if (!read_line_view(input, text, crlf))
             break;
-        take_line(text);
+        take_line(text, false);
     }
 }
 
@@ -212,7 +178,7 @@ int main(int argc, char** argv) {
             break;
         read_line(input, line);
         check(at_input_read);
-        take_line(line);
+        take_line(line, false);
     }
     close_file(input);
     check(at_input_close);

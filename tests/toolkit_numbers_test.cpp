@@ -218,4 +218,28 @@ TEST_F(Numbers, ArithmeticWrapsAndDivisionTruncatesTowardZero) {
     EXPECT_EQ(div16(4464, 8, where), 558);
 }
 
+// Eight characters read as one word: the first in the low byte, digits
+// joined into their number with anything in front counting as zeros.
+TEST(Words, EightCharactersAtOnce) {
+    auto chars = [](const char* s) { return reinterpret_cast<const byte*>(s); };
+    EXPECT_EQ(word_at(chars("ABCDEFGH")), 0x4847464544434241u);
+    EXPECT_EQ(low_bytes(-1), 0u);
+    EXPECT_EQ(low_bytes(0), 0u);
+    EXPECT_EQ(low_bytes(3), 0xFFFFFFu);
+    EXPECT_EQ(low_bytes(8), ~uint64_t{0});
+    EXPECT_EQ(low_bytes(12), ~uint64_t{0});
+    const struct {
+        const char* text;
+        int64_t value;
+    } numbers[] = {
+        {"12345678", 12345678}, {"00000042", 42}, {"   12337", 12337},
+        {"99999999", 99999999}, {"00000000", 0},
+    };
+    for (auto& n : numbers)
+        EXPECT_EQ(eight_digits_value(word_at(chars(n.text))), n.value) << n.text;
+    EXPECT_EQ(eight_digits_value(word_at(chars("12345678")) << 24), 12345) << "zero bytes in front";
+    // Bit i for character i; bytes above 127 are never digits.
+    EXPECT_EQ(digit_bits_16(chars("0a9/:5\xb0 12345678x")), 0xFF25u);
+}
+
 }  // namespace

@@ -329,33 +329,14 @@ uint64_t comma_bits(text_view view) {
 // The digits among the 16 characters from p, of which count belong to the
 // line: the price field of a usual line stands there.
 unsigned digit_bits(const byte* p, int count) {
-    unsigned digits = 0;
-#if defined(__SSE2__)
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Bytes above 127 compare as negative: never digits.
-    digits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-        _mm_cmpgt_epi8(chunk, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(chunk, _mm_set1_epi8('9' + 1)))));
-#else
-    for (int i = 0; i < 16; ++i)
-        digits |= static_cast<unsigned>(is_digit(p[i])) << i;
-#endif
+    unsigned digits = digit_bits_16(p);
     return count >= 16 ? digits : digits & ((1u << count) - 1);
-}
-
-uint64_t word_at(const byte* p) {
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
 }
 
 // The number of one to eight digits at p, read as one word: the digits are
 // shifted to its top, so that the bytes below count as leading zeros.
 int64_t digits_value(const byte* p, int count) {
-    uint64_t v = (word_at(p) << (8 * (8 - count))) & 0x0F0F0F0F0F0F0F0F;
-    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
-    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
-    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFF;
-    return static_cast<int64_t>(v);
+    return eight_digits_value(word_at(p) << (8 * (8 - count)));
 }
 
 // A numerator or a denominator: most have one or two digits, read here
@@ -394,12 +375,11 @@ int64_t hundredths_of(int64_t numerator, int64_t denominator) {
 // within the 16 characters that digits marks.  -1 for any other text: the
 // general reading takes it then.
 int64_t usual_price(const byte* c, unsigned digits) {
-    int at = 0;
-    int first = digit_run_length(digits, at);
+    int first = digit_run_length(digits, 0);
     if (first == 0)
         return -1;
-    int64_t whole = 0, numerator = digits_value(c + at, first);
-    int end = at + first;
+    int64_t whole = 0, numerator = digits_value(c, first);
+    int end = first;
     if (c[end] == '"')
         return numerator * 100;
     if (c[end] == ' ') {

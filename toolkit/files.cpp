@@ -7,16 +7,13 @@
 #include <cerrno>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "internal.h"
 
 uint16_t result_code = 0;
 line_file console_in;
 line_file console_out;
 
+#if defined(TOOLKIT_WIDE_WAYS)
 namespace {
 
 // Asked once; a plain flag, as a guarded local static would bring in the
@@ -26,14 +23,13 @@ int wide_available = -1;
 }  // namespace
 
 bool wide_instructions() {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     if (wide_available < 0)
         wide_available = __builtin_cpu_supports("avx2") ? 1 : 0;
     return wide_available == 1;
-#else
-    return false;
-#endif
 }
+#else
+bool wide_instructions() { return false; }
+#endif
 
 namespace {
 
@@ -133,7 +129,7 @@ inline void finish_line_end(line_file& f) {
 
 bool is_line_stop(byte c) { return c == cr || c == lf || c == ctrl_z; }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(TOOLKIT_WIDE_WAYS)
 // The same marks 32 bytes at a time, on a processor that has the wider
 // instructions (nearly every one today).
 __attribute__((target("avx2"))) void mark_line_stops_wide(line_file& f) {

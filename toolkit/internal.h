@@ -26,6 +26,13 @@ bool break_pending();
 /// calls it before console_out is closed.
 void screen_finish();
 
-/// True when the processor has the 32-byte vector instructions (AVX2), which
-/// the line-end marks and the text search then use.
+/// Built with the 32-byte vector ways (AVX2) of marking line ends and of
+/// searching text: on x86-64, with a compiler that takes a function's target.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TOOLKIT_WIDE_WAYS 1
+#include <immintrin.h>
+#endif
+
+/// True when the processor has the 32-byte vector instructions, so that
+/// the wide ways are taken.
 bool wide_instructions();

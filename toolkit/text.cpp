@@ -1,10 +1,6 @@
 // Bounded strings and the text operations on them.
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "internal.h"
 
 namespace {
@@ -86,7 +82,7 @@ int first_whole_match(text_view needle, text_view s, int start, uint32_t bits, b
     return -1;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(TOOLKIT_WIDE_WAYS)
 // The search of a long text 32 places at a time, on a processor that has the
 // wider instructions; the same blocks and the same last, overlapping block.
 __attribute__((target("avx2"))) int first_match_wide(text_view needle, text_view s,
@@ -123,7 +119,7 @@ int first_match(text_view needle, text_view s) {
     int last = s.length - needle.length;  // the last place it can start
     needle_filter f = filter_for<any_case>(needle);
     int i = 0;
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(TOOLKIT_WIDE_WAYS)
     if (last >= 31 && wide_instructions())
         return first_match_wide(needle, s, f, any_case);
 #endif

@@ -367,6 +367,47 @@ void int_to_text(int64_t value, int width, text_target target);
 void write_int(line_file& f, int64_t value, int width);
 
 // ---------------------------------------------------------------------------
+// Words of characters: eight characters looked at, and digits read, at once
+
+/// The eight characters from p as one word, the first in the low byte.
+inline uint64_t word_at(const byte* p) {
+    uint64_t word;
+    __builtin_memcpy(&word, p, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+/// The low n bytes of a word: none for n of 0 or less, all for 8 or more.
+inline uint64_t low_bytes(int n) {
+    return n <= 0 ? 0 : n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+}
+/// The number that the eight digits of a word make, the first in the low
+/// byte.  Only each byte's low four bits count, so that blanks or zero bytes
+/// in front of a shorter number are leading zeros.
+inline int64_t eight_digits_value(uint64_t word) {
+    uint64_t v = word & 0x0F0F0F0F0F0F0F0F;
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;  // pairs
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFF;
+    return static_cast<int64_t>(v);
+}
+/// A bit for each of the 16 characters from p that is a digit 0 to 9.
+inline unsigned digit_bits_16(const byte* p) {
+#if defined(__SSE2__)
+    __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Bytes above 127 compare as negative: never digits.
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+        _mm_cmpgt_epi8(chars, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(chars, _mm_set1_epi8('9' + 1)))));
+#else
+    unsigned bits = 0;
+    for (int i = 0; i < 16; ++i)
+        bits |= static_cast<unsigned>(p[i] >= '0' && p[i] <= '9') << i;
+    return bits;
+#endif
+}
+
+// ---------------------------------------------------------------------------
 // Screen control (a terminal on the standard output only)
 
 /// Empties the screen in its normal colours, cursor at column 1, row 1.

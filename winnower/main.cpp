@@ -132,15 +132,8 @@ int group_shift;
 alignas(16) byte name_tags[name_slots];
 uint16_t name_starts[name_slots];
 
-// Eight characters from p; the texts read this way always hold room for them.
-uint64_t word_at(const byte* p) {
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-uint64_t low_bytes(int n) { return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1; }
-
+// Names and keys are read eight characters at a time (word_at): the texts
+// read this way always hold room for them.
 uint64_t hash_of(text_view name) {
     uint64_t h = (word_at(name.chars) & low_bytes(name.length)) + static_cast<uint64_t>(name.length);
     for (int i = 8; i < name.length; ++i)
