@@ -75,6 +75,12 @@ TEST(Todecimal, WritesEachPriceInHundredths) {
         {"12 3/8 x", "1200"},
         {"N/A", "   0"},
         {"3/8 x", "   0"},
+        // Only a blank parts the dollars from the fraction.
+        {"12x3/8", "   0"},
+        {"12-3/8", "   0"},
+        {"1x 3/8", "  37"},
+        {"12 3x8", "1200"},
+        {"12 3 8", "1200"},
         // Decimal prices: two digits after the point, further ones dropped.
         {"150.25", "15025"},
         {"150.2", "15020"},
@@ -115,6 +121,51 @@ TEST(Todecimal, WritesEachPriceInHundredths) {
                 << "price text \"" << cases[i].price << "\" ended by "
                 << (line_end[0] == '\r' ? "CR LF" : "LF");
         EXPECT_BYTES(quotes, dir.get("QUOTES"));
+    }
+}
+
+// Every whole and fraction of the forms a quote listing mostly holds, and
+// their neighbours (numerators at and above the denominator, denominators
+// that are no power of two or have three digits, leading zeros), read in
+// lines of every name length: each value is what the rule gives.
+TEST(Todecimal, ReadsEveryFractionExactly) {
+    const std::string wholes[] = {"", "1", "12", "123", "1234", "12345", "123456", "1234567", "0", "007"};
+    std::vector<std::pair<std::string, int64_t>> prices;  // text, value
+    auto add = [&](const std::string& text, int64_t whole, int64_t numerator, int64_t denominator) {
+        prices.emplace_back(text, whole * 100 + (denominator == 0 ? 0 : numerator * 100 / denominator));
+    };
+    for (int64_t denominator : {1, 2, 3, 4, 7, 8, 10, 16, 32, 64, 100, 128}) {
+        for (int64_t numerator = 0; numerator <= denominator + 1; ++numerator) {
+            for (const auto& whole : wholes) {
+                std::string fraction = std::to_string(numerator) + "/" + std::to_string(denominator);
+                add(whole.empty() ? fraction : whole + " " + fraction,
+                    whole.empty() ? 0 : std::stoll(whole), numerator, denominator);
+            }
+        }
+    }
+    for (const auto& whole : wholes)
+        if (!whole.empty())
+            add(whole, std::stoll(whole), 0, 0);
+    add("12 01/8", 12, 1, 8);
+    add("12 3/08", 12, 3, 8);
+    add("12 03/08", 12, 3, 8);
+    for (const char* line_end : {"\r\n", "\n"}) {
+        std::string quotes;
+        lines expected;
+        for (size_t i = 0; i < prices.size(); ++i) {
+            std::string name = "\"" + std::string(1 + i % 17, static_cast<char>('A' + i % 26)) + "\"";
+            quotes += name + ",\"12/21/26\",\"" + prices[i].first + "\",\"0\",\"5\"" + line_end;
+            std::string value = std::to_string(prices[i].second);
+            expected.push_back(listing_line(name, std::string(4 - std::min<size_t>(4, value.size()), ' ') + value));
+        }
+        harness::scratch dir;
+        dir.put("QUOTES", quotes);
+        auto r = harness::run(dir, "todecimal", {"QUOTES"});
+        EXPECT_EQ(r.status, 0);
+        lines written = split_crlf(dir.get("!QUOTES"));
+        ASSERT_EQ(written.size(), prices.size());
+        for (size_t i = 0; i < written.size(); ++i)
+            EXPECT_EQ(written[i], expected[i]) << "price text \"" << prices[i].first << "\"";
     }
 }
 

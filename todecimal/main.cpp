@@ -326,11 +326,10 @@ uint64_t comma_bits(text_view view) {
     return commas & ((uint64_t{1} << view.length) - 1);
 }
 
-// The digits among the 16 characters from p, of which count belong to the
-// line: the price field of a usual line stands there.
+// The digits among the 16 characters from p, of which count (0 to 63)
+// belong to the line: the price field of a usual line stands there.
 unsigned digit_bits(const byte* p, int count) {
-    unsigned digits = digit_bits_16(p);
-    return count >= 16 ? digits : digits & ((1u << count) - 1);
+    return static_cast<unsigned>(digit_bits_16(p) & ((uint64_t{1} << count) - 1));
 }
 
 // The number of one to eight digits at p, read as one word: the digits are
@@ -374,7 +373,7 @@ int64_t hundredths_of(int64_t numerator, int64_t denominator) {
 // The usual price at p: dollars, a fraction or both, and the closing quote,
 // within the 16 characters that digits marks.  -1 for any other text: the
 // general reading takes it then.
-int64_t usual_price(const byte* c, unsigned digits) {
+[[gnu::always_inline]] inline int64_t usual_price(const byte* c, unsigned digits) {
     int first = digit_run_length(digits, 0);
     if (first == 0)
         return -1;
@@ -402,7 +401,7 @@ int64_t usual_price(const byte* c, unsigned digits) {
 // The digits of a value below 10^8 in a word, the first in the low byte,
 // leading zeros as blanks (a 0 keeps its last digit); the count of digits
 // shown.
-uint64_t value_word(int64_t v, int& shown) {
+[[gnu::always_inline]] inline uint64_t value_word(int64_t v, int& shown) {
     // The divisions by 10^4, 100 and 10 are multiplications, exact for the
     // values they meet here, and the last two are made in all parts of the
     // word at once: the products stay inside their parts.
@@ -425,92 +424,274 @@ uint64_t value_word(int64_t v, int& shown) {
     return ((bytes | 0x3030303030303030) & ~blanks) | (0x2020202020202020 & blanks);
 }
 
-// 32 bytes in two 16-byte moves: a block move instruction, which a compiler
-// may choose for one copy of 32, takes longer to start.
-void copy32(byte* to, const byte* from) {
+// The name of a usual line and blanks after it, 32 characters, put at
+// both a and b (the progress text and the listing line begin alike).
+[[gnu::always_inline]] inline void put_padded_name(byte* a, byte* b, const byte* line_chars, int name_length) {
 #if defined(__SSE2__)
-    auto* source = reinterpret_cast<const __m128i*>(from);
-    __m128i a = _mm_loadu_si128(source), b = _mm_loadu_si128(source + 1);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), a);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to) + 1, b);
+    // 32 bytes of all ones, then 32 of none: from 32 - name_length on, the
+    // name's characters are picked, blanks after them.
+    alignas(16) static constexpr byte name_mask[64] = {
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const byte* mask = name_mask + 32 - name_length;
+    auto* chars = reinterpret_cast<const __m128i*>(line_chars);
+    __m128i blanks = _mm_set1_epi8(' ');
+    for (int k = 0; k < 2; ++k) {
+        __m128i pick = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + 16 * k));
+        __m128i part = _mm_or_si128(_mm_and_si128(pick, _mm_loadu_si128(chars + k)),
+                                    _mm_andnot_si128(pick, blanks));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a) + k, part);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b) + k, part);
+    }
 #else
-    std::memcpy(to, from, 32);
+    for (int i = 0; i < 32; ++i)
+        a[i] = b[i] = i < name_length ? line_chars[i] : ' ';
 #endif
 }
 
-const byte* const blanks32 = reinterpret_cast<const byte*>(value_indent);
-
-// The progress text of a usual line, the name and 9 blanks, and its CR LF,
-// put at out (64 bytes of room); its length.
-int place_progress(byte* out, const byte* line_chars, int name_length) {
-    copy32(out, line_chars);
-    copy32(out + name_length, blanks32);
-    out[name_length + 9] = '\r';
-    out[name_length + 10] = '\n';
-    return name_length + 11;
+// Where the name ends (the first comma) and the price begins (after the
+// second comma and the opening quote) in a usual line; false for a line of
+// another kind.
+[[gnu::always_inline]] inline bool find_usual_fields(text_view view, int& comma,
+                                                     int& price_start) {
+    // Without a comma, one is taken at 63: too far for a name.
+    uint64_t commas = comma_bits(view);
+    comma = __builtin_ctzll(commas | uint64_t{1} << 63);
+    const byte* c = view.chars;
+    // One test for all (& rather than ||); of a comma at 0, the character
+    // looked at before it is the 64th, which can be read.
+    if ((comma - 1u >= name_width - 1u) | (c[(comma - 1) & 63] != '"') | (c[0] != '"'))
+        return false;
+    uint64_t later_commas = commas & ~((uint64_t{2} << (comma + 1)) - 1);
+    price_start = __builtin_ctzll(later_commas | uint64_t{1} << 62) + 2;
+    return price_start <= view.length;
 }
 
-// The listing line of a usual line, the name, blanks up to column 31, the
-// value's word ending at its last column and CR LF, put at out (64 bytes of
-// room); its length.
-int place_listing(byte* out, const byte* line_chars, int name_length, uint64_t value_digits,
-                  int width) {
-    copy32(out, line_chars);
-    copy32(out + name_length, blanks32);
-    // The blanks in front of the digits fall on blanks of the line.
-    std::memcpy(out + value_column - 1 + width - 8, &value_digits, 8);
+// The characters among the 16 from p that are c.
+unsigned char_bits_16(const byte* p, byte c) {
+#if defined(__SSE2__)
+    __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8(static_cast<char>(c)))));
+#else
+    unsigned bits = 0;
+    for (int i = 0; i < 16; ++i)
+        bits |= static_cast<unsigned>(p[i] == c) << i;
+    return bits;
+#endif
+}
+
+// The fractions of the common price ("3/8", "31/32"): a numerator below
+// its denominator, a power of two up to 64, both without leading zeros.
+// Each stands in a table of 256 entries, at the place that the word of its
+// characters hashes to (a multiplier under which no two of them meet): its
+// characters in the low five bytes of the entry, the two characters of its
+// hundredths in the top two.
+constexpr uint64_t fraction_multiplier = 0x6E020C91ED87DF9D;
+constexpr int fraction_slot(uint64_t text) {
+    return static_cast<int>((text * fraction_multiplier) >> 56);
+}
+constexpr uint64_t no_fraction = ~uint64_t{0};  // its low bytes are no text
+struct fraction_table {
+    uint64_t entries[256];
+    bool distinct;  // no two fractions hash to one place
+};
+
+// Appends the characters of n (below 100) to the word text, which holds
+// length of them.
+constexpr void append_number(uint64_t& text, int& length, int n) {
+    if (n >= 10)
+        text |= static_cast<uint64_t>('0' + n / 10) << 8 * length++;
+    text |= static_cast<uint64_t>('0' + n % 10) << 8 * length++;
+}
+
+constexpr fraction_table make_fraction_table() {
+    fraction_table table{};
+    table.distinct = true;
+    for (uint64_t& entry : table.entries)
+        entry = no_fraction;
+    for (int denominator = 1; denominator <= 64; denominator *= 2) {
+        for (int numerator = 0; numerator < denominator; ++numerator) {
+            uint64_t text = 0;
+            int length = 0;
+            append_number(text, length, numerator);
+            text |= uint64_t{'/'} << 8 * length++;
+            append_number(text, length, denominator);
+            int hundredths = numerator * 100 / denominator;
+            uint64_t& entry = table.entries[fraction_slot(text)];
+            table.distinct = table.distinct && entry == no_fraction;
+            entry = text | static_cast<uint64_t>('0' + hundredths / 10) << 48 |
+                    static_cast<uint64_t>('0' + hundredths % 10) << 56;
+        }
+    }
+    return table;
+}
+
+constexpr fraction_table fractions = make_fraction_table();
+static_assert(fractions.distinct, "two fractions hash to one place");
+
+// The digits the listing shows for the price as it mostly stands: whole
+// dollars of one to six digits, the first not 0, then nothing or a blank
+// and a fraction of the table.  Its value is the dollars' digits as they
+// stand followed by two of hundredths: whole gets the characters at p (the
+// dollars in its low whole_length bytes), cents the two characters of
+// hundredths.  digits marks the digits before the closing quote at q (below
+// 16).  False for a price of another form.
+[[gnu::always_inline]] inline bool read_common_price(const byte* p, unsigned digits, int q,
+                                                     uint64_t& whole, int& whole_length,
+                                                     unsigned& cents) {
+    unsigned gaps = ~digits & ((1u << q) - 1);
+    int blank = __builtin_ctz(gaps | 1u << q);
+    // The fraction's characters after the blank, up to the closing quote;
+    // looked up in any case (16 characters from p can be read, and 8 from
+    // the 17th), as whether a fraction stands there changes from line to
+    // line and a branch on it would go wrong.
+    int fraction_length = (q - blank - 1) & 7;
+    uint64_t text = word_at(p + blank + 1) & ((uint64_t{1} << 8 * fraction_length) - 1);
+    uint64_t entry = fractions.entries[fraction_slot(text)];
+    bool fraction = ((entry & 0xFFFF'FFFF'FFFF) == text) & (p[blank] == ' ');
+    if (((gaps != 0) & !fraction) | (blank - 1u >= 6u) | (p[0] == '0'))
+        return false;
+    cents = gaps == 0 ? 0x3030u : static_cast<unsigned>(entry >> 48);
+    whole = word_at(p);
+    whole_length = blank;
+    return true;
+}
+
+// The listing line of a usual line whose price read_common_price read:
+// after the name and blanks, the dollars and the cents, at least four
+// columns from column 32 on, and CR LF, put at out.  Its length.
+int put_common_value(byte* out, uint64_t whole, int whole_length, unsigned cents) {
+    // One digit of dollars and two of cents fill the four columns from the
+    // second on.
+    int at = value_column - 1 + (whole_length == 1);
+    std::memcpy(out + at, &whole, 8);
+    uint32_t end = cents | uint32_t{'\r'} << 16 | uint32_t{'\n'} << 24;
+    std::memcpy(out + at + whole_length, &end, 4);
+    return at + whole_length + 4;
+}
+
+// The listing line of a usual line of any price below 10^8 at out; its
+// length.
+int put_value(byte* out, int64_t price) {
+    int digits = 0;
+    uint64_t word = value_word(price, digits);
+    int width = digits < value_width ? value_width : digits;
+    // The blanks in front of the digits fall on blanks after the name.
+    std::memcpy(out + value_column - 1 + width - 8, &word, 8);
     out[value_column - 1 + width] = '\r';
     out[value_column + width] = '\n';
     return value_column + 1 + width;
 }
 
-// Shows the name and writes the listing line of a usual line; false when
-// the line is of another kind (nothing is written then).  Both texts are put
-// straight into the buffers of the console and the listing.
-bool convert_usual_line(text_view view) {
-    uint64_t commas = comma_bits(view);
-    if (commas == 0)
+// Puts the progress text (the name, 9 blanks, CR LF) of a usual line at
+// progress and its listing line (the name, blanks up to column 31, the
+// value, CR LF) at listing, 64 bytes of room at each, and moves both past
+// what they hold; false, and nothing is moved, for a line of another kind.
+[[gnu::always_inline]] inline bool put_usual_line(text_view view, byte*& progress,
+                                                  byte*& listing) {
+    int comma = 0, price_start = 0;
+    if (!find_usual_fields(view, comma, price_start))
         return false;
-    int comma = __builtin_ctzll(commas);
-    const byte* c = view.chars;
-    if (comma == 0 || comma >= name_width || c[comma - 1] != '"' || c[0] != '"')
-        return false;
-    uint64_t later_commas = commas & ~((uint64_t{2} << (comma + 1)) - 1);
-    if (later_commas == 0)
-        return false;
-    int price_start = __builtin_ctzll(later_commas) + 2;
-    if (price_start > view.length)
-        return false;
+    // Put in place before the price is read (nothing is counted when it is
+    // of another form); the value goes over the blanks after column 31.
+    put_padded_name(progress, listing, view.chars, comma);
     // The 16 characters from the price on can be read: 64 stand from the
-    // line's start, and room for 16 more after the buffer.
-    int64_t price =
-        usual_price(c + price_start, digit_bits(c + price_start, view.length - price_start));
-    if (price < 0 || price >= 100'000'000)
-        return false;
-
-    alignas(16) byte text[64];
-    byte* out = write_place(console_out);
-    if (out != nullptr) {
-        write_placed(console_out, place_progress(out, c, comma));
-    } else if (console_out.device) {
-        // The screen keeps the row: the name and blanks without the line end.
-        show_progress_row(progress_row, text_view(text, place_progress(text, c, comma) - 2));
+    // line's start.
+    const byte* p = view.chars + price_start;
+    int count = view.length - price_start;
+    unsigned digits = digit_bits(p, count);
+    int q = __builtin_ctz((char_bits_16(p, '"') & ((uint64_t{1} << count) - 1)) | 1u << 16);
+    uint64_t whole = 0;
+    int whole_length = 0;
+    unsigned cents = 0;
+    int listing_length = 0;
+    if (q < 16 && read_common_price(p, digits, q, whole, whole_length, cents)) {
+        listing_length = put_common_value(listing, whole, whole_length, cents);
     } else {
-        write_text(console_out, text_view(text, place_progress(text, c, comma)));
+        int64_t price = usual_price(p, digits);
+        if (price < 0 || price >= 100'000'000)
+            return false;
+        listing_length = put_value(listing, price);
+    }
+    progress[comma + 9] = '\r';
+    progress[comma + 10] = '\n';
+    progress += comma + 11;
+    listing += listing_length;
+    return true;
+}
+
+// Shows the name and writes the listing line of a usual line one at a
+// time, for a terminal or a failed run; false when the line is of another
+// kind (nothing is written then).  The listing line is put straight into
+// its buffer when it can be.
+bool convert_usual_line(text_view view) {
+    alignas(16) byte progress_text[64], listing_text[64];
+    bool listing_in_place = write_places(output) > 0;
+    byte* const listing_start = listing_in_place ? write_spot(output) : listing_text;
+    byte* progress_end = progress_text;
+    byte* listing_end = listing_start;
+    if (!put_usual_line(view, progress_end, listing_end))
+        return false;
+    auto progress_length = static_cast<int>(progress_end - progress_text);
+    if (console_out.device) {
+        // The screen keeps the row: the name and blanks without the line end.
+        show_progress_row(progress_row, text_view(progress_text, progress_length - 2));
+    } else {
+        write_text(console_out, text_view(progress_text, progress_length));
     }
     check(at_progress);
-
-    int digits = 0;
-    uint64_t word = value_word(price, digits);
-    int width = digits < value_width ? value_width : digits;
-    out = write_place(output);
-    if (out != nullptr) {
-        write_placed(output, place_listing(out, c, comma, word, width));
-    } else {
-        write_text(output, text_view(text, place_listing(text, c, comma, word, width)));
-    }
+    auto listing_length = static_cast<int>(listing_end - listing_start);
+    if (listing_in_place)
+        write_placed(output, listing_length);
+    else
+        write_text(output, text_view(listing_text, listing_length));
     check(at_output_write);
     return true;
+}
+
+// How a run of usual lines ended.
+enum class run_end { room_used, other_line, no_short_line };
+
+// Converts the next usual lines, at most count of them, putting both texts
+// straight into the buffers of the console and the listing; a line of
+// another kind is left in view.
+run_end put_usual_lines(short_lines& usual, text_view& view, int count) {
+    byte* const progress_start = write_spot(console_out);
+    byte* const listing_start = write_spot(output);
+    byte* progress = progress_start;
+    byte* listing = listing_start;
+    run_end end = run_end::room_used;
+    for (; count > 0; --count) {
+        if (!next_short_line(usual, view)) {
+            end = run_end::no_short_line;
+            break;
+        }
+        if (!put_usual_line(view, progress, listing)) {
+            end = run_end::other_line;
+            break;
+        }
+    }
+    write_placed(console_out, static_cast<int>(progress - progress_start));
+    check(at_progress);
+    write_placed(output, static_cast<int>(listing - listing_start));
+    check(at_output_write);
+    return end;
+}
+
+// The number of usual lines whose texts both buffers have room for.
+int usual_lines_with_room() {
+    int progress_room = write_places(console_out);
+    int listing_room = write_places(output);
+    return progress_room < listing_room ? progress_room : listing_room;
+}
+
+// Converts the line in view by the general reading.
+void convert_viewed_line(text_view view) {
+    std::memcpy(line.at + 1, view.chars, static_cast<size_t>(view.length));
+    line.at[0] = static_cast<byte>(view.length);
+    convert_line();
 }
 
 // Converts the lines that stand whole in the input buffer.
@@ -519,19 +700,26 @@ void take_buffered_lines() {
     bool crlf = false;
     for (;;) {
         short_lines usual = begin_short_lines(input);
-        while (next_short_line(usual, view)) {
-            if (!convert_usual_line(view)) {
-                std::memcpy(line.at + 1, view.chars, 64);
-                line.at[0] = static_cast<byte>(view.length);
-                convert_line();
+        for (;;) {
+            int room = usual_lines_with_room();
+            if (room > 0) {
+                run_end end = put_usual_lines(usual, view, room);
+                if (end == run_end::room_used)
+                    continue;
+                if (end == run_end::no_short_line)
+                    break;
+            } else {
+                if (!next_short_line(usual, view))
+                    break;
+                if (convert_usual_line(view))
+                    continue;
             }
+            convert_viewed_line(view);
         }
         end_short_lines(input, usual);
         if (!read_line_view(input, view, crlf))
             break;
-        std::memcpy(line.at + 1, view.chars, static_cast<size_t>(view.length));
-        line.at[0] = static_cast<byte>(view.length);
-        convert_line();
+        convert_viewed_line(view);
     }
 }
 

@@ -588,6 +588,21 @@ void write_text(line_file& f, text_view text) {
     write_text_in_pieces(f, text);
 }
 
+// A text put straight into the buffer may begin at its very end and reach
+// into the room after it: the buffer is passed on in whole chunks all the
+// same, the same as the bytes of write_text.
+int write_places(line_file& f) {
+    if (result_code != 0 || f.mode != file_mode::writing || f.device)
+        return 0;
+    return (file_buffer_size - f.pending) / 64 + 1;
+}
+
+void write_placed(line_file& f, int count) {
+    f.pending += count;
+    if (f.pending >= file_buffer_size)
+        pass_on(f, file_buffer_size);
+}
+
 void write_char(line_file& f, byte c) {
     if (!writing_allowed(f))
         return;

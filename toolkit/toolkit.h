@@ -142,8 +142,9 @@ inline constexpr int file_block_size = 128;
 /// Bytes are moved to and from the system in chunks of this size.
 inline constexpr int file_buffer_size = 2048 * file_block_size;
 /// Room after the buffer of a line file, so that a text viewed in it can be
-/// read a whole word (up to 16 bytes) at a time past its last character.
-inline constexpr int file_buffer_slack = 16;
+/// read a whole word (up to 16 bytes) at a time past its last character, and
+/// a text put straight into it (up to 64 bytes) can begin at its end.
+inline constexpr int file_buffer_slack = 64;
 
 struct line_file {
     file_mode mode = file_mode::closed;
@@ -259,7 +260,11 @@ inline bool next_short_line(short_lines& s, text_view& line) {
         return false;
     int end = s.word * 64 + __builtin_ctzll(s.bits);
     const byte* start = s.buffer + pos;
-    if (end - pos > 61 || s.buffer[end] != 13 || s.buffer[end + 1] != 10)
+    // CR and LF looked at as one pair: the byte after any end mark can be
+    // read (the buffer has room after its end).
+    uint16_t line_end;
+    __builtin_memcpy(&line_end, s.buffer + end, 2);
+    if ((end - pos > 61) | (line_end != ('\r' | '\n' << 8)))
         return false;
     // Past the marks of the CR and of the LF, which may open the next word.
     s.bits &= s.bits - 1;
@@ -305,17 +310,15 @@ inline void write_block_part(line_file& f, const byte* chars, int count) {
     if (count > 0)
         write_text(f, text_view(chars, count));
 }
-/// Room for 64 bytes at the end of f's buffer, where the usual short text
-/// is put in place and then counted with write_placed; nullptr when the
-/// text must go through write_text (no room, a terminal, a failed run).
-inline byte* write_place(line_file& f) {
-    if (f.pending + 64 <= file_buffer_size && !f.device && f.mode == file_mode::writing &&
-        result_code == 0)
-        return f.buffer + f.pending;
-    return nullptr;
-}
-/// Counts the first count bytes put at the place write_place gave.
-inline void write_placed(line_file& f, int count) { f.pending += count; }
+/// How many texts of up to 64 bytes each can be put straight into f's
+/// buffer one after another: the first at write_spot, each next where the
+/// one before ended; write_placed counts them.  0 when texts must go through
+/// write_text (a terminal, a failed run, f not writing).
+int write_places(line_file& f);
+/// Where the next text put straight into f's buffer goes.
+inline byte* write_spot(line_file& f) { return f.buffer + f.pending; }
+/// Counts count bytes put from write_spot on; a full buffer is passed on.
+void write_placed(line_file& f, int count);
 /// Writes a line that next_short_line gave, with its CR LF, when keep is
 /// true, without a branch on keep.
 inline void write_short_line_if(line_file& f, text_view line, bool keep) {
