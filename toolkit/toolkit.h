@@ -230,50 +230,36 @@ void write_line(line_file& f);
 /// read there) and passes over its line end, or is false at the first line
 /// of another kind, which read_line_view or read_line take then;
 /// end_short_lines gives the read position back to f.  Nothing else may
-/// read f in between.  The line ends are found by walking the marks of the
-/// buffer, a word of them at a time.
+/// read f in between.  A line's end is found in the 64 marks of the buffer
+/// from its start on, read as one word.
 struct short_lines {
     const byte* buffer;
     const uint64_t* stops;
-    int pos;        // where the next line starts
-    int last;       // the last start with 64 characters after it; -1 for none
-    int word;       // the word of marks that bits comes from
-    uint64_t bits;  // the marks of that word at pos and after
+    int pos;   // where the next line starts
+    int last;  // the last start with 64 characters after it; -1 for none
 };
 inline short_lines begin_short_lines(const line_file& f) {
     bool readable = !f.cr_seen && f.mode == file_mode::reading && f.pos + 64 <= f.fill;
-    int word = f.pos >> 6;
-    return {f.buffer, f.line_stops, f.pos, readable ? f.fill - 64 : -1, word,
-            f.line_stops[word] & (~uint64_t{0} << (f.pos & 63))};
+    return {f.buffer, f.line_stops, f.pos, readable ? f.fill - 64 : -1};
 }
 inline bool next_short_line(short_lines& s, text_view& line) {
     int pos = s.pos;
     if (pos > s.last || result_code != 0)
         return false;
-    // A usual line ends in this word of marks or the next; the step to the
-    // next, as often taken as not, is made without a branch.
-    uint64_t following = s.stops[s.word + 1];
-    int step = s.bits == 0;
-    s.word += step;
-    s.bits |= following & (0 - static_cast<uint64_t>(step));
-    if (s.bits == 0)
-        return false;
-    int end = s.word * 64 + __builtin_ctzll(s.bits);
-    const byte* start = s.buffer + pos;
-    // CR and LF looked at as one pair: the byte after any end mark can be
-    // read (the buffer has room after its end).
+    // The marks from pos on: the rest of its word and the start of the next,
+    // shifted as one double word (a single instruction on most processors).
+    __extension__ using double_word = unsigned __int128;
+    int word = pos >> 6;
+    double_word both = static_cast<double_word>(s.stops[word + 1]) << 64 | s.stops[word];
+    auto marks = static_cast<uint64_t>(both >> (pos & 63));
+    int length = __builtin_ctzll(marks | uint64_t{1} << 63);
+    // CR and LF looked at as one pair: both stand inside the 64 characters.
     uint16_t line_end;
-    __builtin_memcpy(&line_end, s.buffer + end, 2);
-    if ((end - pos > 61) | (line_end != ('\r' | '\n' << 8)))
+    __builtin_memcpy(&line_end, s.buffer + pos + length, 2);
+    if ((length > 61) | (line_end != ('\r' | '\n' << 8)))
         return false;
-    // Past the marks of the CR and of the LF, which may open the next word.
-    s.bits &= s.bits - 1;
-    if ((end & 63) == 63)
-        s.bits = s.stops[++s.word] & ~uint64_t{1};
-    else
-        s.bits &= s.bits - 1;
-    line = text_view(start, end - pos);
-    s.pos = end + 2;
+    line = text_view(s.buffer + pos, length);
+    s.pos = pos + length + 2;
     return true;
 }
 inline void end_short_lines(line_file& f, const short_lines& s) { f.pos = s.pos; }
