@@ -459,9 +459,12 @@ int64_t hundredths_of(int64_t numerator, int64_t denominator) {
     uint64_t commas = comma_bits(view);
     comma = __builtin_ctzll(commas | uint64_t{1} << 63);
     const byte* c = view.chars;
-    // One test for all (& rather than ||); of a comma at 0, the character
-    // looked at before it is the 64th, which can be read.
-    if ((comma - 1u >= name_width - 1u) | (c[(comma - 1) & 63] != '"') | (c[0] != '"'))
+    // One test for all (& rather than ||): the name's closing quote and the
+    // comma looked at as one pair (for a comma at 0, any pair that can be
+    // read).
+    uint16_t name_end;
+    std::memcpy(&name_end, c + ((comma - 1) & 31), 2);
+    if ((comma - 1u >= name_width - 1u) | (name_end != ('"' | ',' << 8)) | (c[0] != '"'))
         return false;
     uint64_t later_commas = commas & ~((uint64_t{2} << (comma + 1)) - 1);
     price_start = __builtin_ctzll(later_commas | uint64_t{1} << 62) + 2;
@@ -483,8 +486,8 @@ unsigned char_bits_16(const byte* p, byte c) {
 }
 
 // The fractions of the common price ("3/8", "31/32"): a numerator below
-// its denominator, a power of two up to 64, both without leading zeros.
-// Each stands in a table of 256 entries, at the place that the word of its
+// its denominator, a power of two up to 64, both without leading zeros; and
+// no fraction, the empty text.  Each stands in a table of 256 entries, at the place that the word of its
 // characters hashes to (a multiplier under which no two of them meet): its
 // characters in the low five bytes of the entry, the two characters of its
 // hundredths in the top two.
@@ -511,6 +514,8 @@ constexpr fraction_table make_fraction_table() {
     table.distinct = true;
     for (uint64_t& entry : table.entries)
         entry = no_fraction;
+    // No fraction at all: the empty text, at the place it hashes to (0).
+    table.entries[fraction_slot(0)] = uint64_t{'0'} << 48 | uint64_t{'0'} << 56;
     for (int denominator = 1; denominator <= 64; denominator *= 2) {
         for (int numerator = 0; numerator < denominator; ++numerator) {
             uint64_t text = 0;
@@ -543,17 +548,18 @@ static_assert(fractions.distinct, "two fractions hash to one place");
                                                      unsigned& cents) {
     unsigned gaps = ~digits & ((1u << q) - 1);
     int blank = __builtin_ctz(gaps | 1u << q);
-    // The fraction's characters after the blank, up to the closing quote;
-    // looked up in any case (16 characters from p can be read, and 8 from
-    // the 17th), as whether a fraction stands there changes from line to
-    // line and a branch on it would go wrong.
-    int fraction_length = (q - blank - 1) & 7;
+    // The fraction's characters after the blank, up to the closing quote,
+    // none without a blank; looked up in any case (16 characters from p
+    // can be read, and 8 from the 17th), as whether a fraction stands there
+    // changes from line to line and a branch on it would go wrong.  A blank
+    // right before the quote is a trailing blank: no fraction either.
+    int fraction_length = (q - blank - 1) & 7 & -static_cast<int>(gaps != 0);
     uint64_t text = word_at(p + blank + 1) & ((uint64_t{1} << 8 * fraction_length) - 1);
     uint64_t entry = fractions.entries[fraction_slot(text)];
-    bool fraction = ((entry & 0xFFFF'FFFF'FFFF) == text) & (p[blank] == ' ');
-    if (((gaps != 0) & !fraction) | (blank - 1u >= 6u) | (p[0] == '0'))
+    bool known = ((entry & 0xFFFF'FFFF'FFFF) == text) & ((p[blank] == ' ') | (gaps == 0));
+    if (!known | (blank - 1u >= 6u) | (p[0] == '0'))
         return false;
-    cents = gaps == 0 ? 0x3030u : static_cast<unsigned>(entry >> 48);
+    cents = static_cast<unsigned>(entry >> 48);
     whole = word_at(p);
     whole_length = blank;
     return true;
@@ -615,8 +621,8 @@ int put_value(byte* out, int64_t price) {
             return false;
         listing_length = put_value(listing, price);
     }
-    progress[comma + 9] = '\r';
-    progress[comma + 10] = '\n';
+    uint16_t line_end = '\r' | '\n' << 8;
+    std::memcpy(progress + comma + 9, &line_end, 2);
     progress += comma + 11;
     listing += listing_length;
     return true;
