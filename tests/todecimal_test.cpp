@@ -67,6 +67,8 @@ TEST(Todecimal, WritesEachPriceInHundredths) {
         {"12 -3/8", "1200"},
         {"12 3/-8", "1200"},
         // Trailing blanks go; a zero or unreadable denominator makes no fraction.
+        {"12 ", "1200"},
+        {"12  ", "1200"},
         {"12 3/8 ", "1237"},
         {"12 3/8   ", "1237"},
         {"12 3/0", "1200"},
