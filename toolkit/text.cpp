@@ -73,7 +73,8 @@ unsigned block_candidates(const byte* p, const needle_filter& f) {
 
 // The first of the places from start that bits marks (a bit for each)
 // where the whole needle stands; -1 if none.
-int first_whole_match(text_view needle, text_view s, int start, uint32_t bits, bool any_case) {
+__attribute__((noinline)) int first_whole_match(text_view needle, text_view s, int start,
+                                                uint32_t bits, bool any_case) {
     for (; bits != 0; bits &= bits - 1) {
         int at = start + __builtin_ctz(bits);
         if (matches_at(s.chars + at, needle, any_case))
@@ -85,28 +86,51 @@ int first_whole_match(text_view needle, text_view s, int start, uint32_t bits, b
 #if defined(TOOLKIT_WIDE_WAYS)
 // The search of a long text 32 places at a time, on a processor that has the
 // wider instructions; the same blocks and the same last, overlapping block.
+// Blocks without a candidate are passed over in a loop of their own, which
+// keeps all it needs in registers; the rare candidates are looked at out of
+// it.
 __attribute__((target("avx2"))) int first_match_wide(text_view needle, text_view s,
                                                      const needle_filter& f, bool any_case) {
     const __m256i near_fold = _mm256_set1_epi8(static_cast<char>(f.near_test.fold));
     const __m256i near_want = _mm256_set1_epi8(static_cast<char>(f.near_test.want));
     const __m256i far_fold = _mm256_set1_epi8(static_cast<char>(f.far_test.fold));
     const __m256i far_want = _mm256_set1_epi8(static_cast<char>(f.far_test.want));
+    const byte* near_chars = s.chars + f.near;
+    const byte* far_chars = s.chars + f.far;
     int last = s.length - needle.length;
-    for (int i = 0;; i += 32) {
-        int start = i <= last - 31 ? i : last - 31;
-        const byte* p = s.chars + start;
-        __m256i near_bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + f.near));
-        __m256i far_bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + f.far));
-        __m256i hits =
-            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(near_bytes, near_fold), near_want),
-                             _mm256_cmpeq_epi8(_mm256_or_si256(far_bytes, far_fold), far_want));
-        // i - start reaches 32 when the last block is one place past the
-        // one before: a 64-bit shift keeps that defined.
-        uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(hits)) &
-                        static_cast<uint32_t>(~uint64_t{0} << (i - start));
+    for (int i = 0;;) {
+        uint32_t bits = 0;
+        int start = i;
+        for (; i <= last - 31; i += 32) {
+            __m256i near_bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(near_chars + i));
+            __m256i far_bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(far_chars + i));
+            __m256i hits = _mm256_and_si256(
+                _mm256_cmpeq_epi8(_mm256_or_si256(near_bytes, near_fold), near_want),
+                _mm256_cmpeq_epi8(_mm256_or_si256(far_bytes, far_fold), far_want));
+            bits = static_cast<uint32_t>(_mm256_movemask_epi8(hits));
+            if (bits != 0)
+                break;
+        }
+        start = i;
+        if (i > last - 31) {
+            // The last block ends at the last place; its places already
+            // looked at are masked out.  i - start reaches 32 when it is
+            // one place past the one before: a 64-bit shift keeps that
+            // defined.
+            start = last - 31;
+            __m256i near_bytes =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(near_chars + start));
+            __m256i far_bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(far_chars + start));
+            __m256i hits = _mm256_and_si256(
+                _mm256_cmpeq_epi8(_mm256_or_si256(near_bytes, near_fold), near_want),
+                _mm256_cmpeq_epi8(_mm256_or_si256(far_bytes, far_fold), far_want));
+            bits = static_cast<uint32_t>(_mm256_movemask_epi8(hits)) &
+                   static_cast<uint32_t>(~uint64_t{0} << (i - start));
+        }
         int at = first_whole_match(needle, s, start, bits, any_case);
         if (at >= 0 || start != i)
             return at;
+        i += 32;
     }
 }
 #endif
