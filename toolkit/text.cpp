@@ -84,6 +84,24 @@ __attribute__((noinline)) int first_whole_match(text_view needle, text_view s, i
 }
 
 #if defined(TOOLKIT_WIDE_WAYS)
+// The filter bytes of the wide search, each in every byte of a register.
+struct wide_filter {
+    __m256i near_fold, near_want, far_fold, far_want;
+};
+
+// A bit for each of the 32 places from at at which both filter bytes match;
+// near and far are where the places' filter bytes begin.
+__attribute__((target("avx2"))) inline uint32_t wide_candidates(const byte* near,
+                                                                const byte* far, int at,
+                                                                const wide_filter& w) {
+    __m256i near_bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(near + at));
+    __m256i far_bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(far + at));
+    __m256i hits =
+        _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(near_bytes, w.near_fold), w.near_want),
+                         _mm256_cmpeq_epi8(_mm256_or_si256(far_bytes, w.far_fold), w.far_want));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(hits));
+}
+
 // The search of a long text 32 places at a time, on a processor that has the
 // wider instructions; the same blocks and the same last, overlapping block.
 // Blocks without a candidate are passed over in a loop of their own, which
@@ -91,46 +109,33 @@ __attribute__((noinline)) int first_whole_match(text_view needle, text_view s, i
 // it.
 __attribute__((target("avx2"))) int first_match_wide(text_view needle, text_view s,
                                                      const needle_filter& f, bool any_case) {
-    const __m256i near_fold = _mm256_set1_epi8(static_cast<char>(f.near_test.fold));
-    const __m256i near_want = _mm256_set1_epi8(static_cast<char>(f.near_test.want));
-    const __m256i far_fold = _mm256_set1_epi8(static_cast<char>(f.far_test.fold));
-    const __m256i far_want = _mm256_set1_epi8(static_cast<char>(f.far_test.want));
-    const byte* near_chars = s.chars + f.near;
-    const byte* far_chars = s.chars + f.far;
+    const wide_filter w{_mm256_set1_epi8(static_cast<char>(f.near_test.fold)),
+                        _mm256_set1_epi8(static_cast<char>(f.near_test.want)),
+                        _mm256_set1_epi8(static_cast<char>(f.far_test.fold)),
+                        _mm256_set1_epi8(static_cast<char>(f.far_test.want))};
+    const byte* near = s.chars + f.near;
+    const byte* far = s.chars + f.far;
     int last = s.length - needle.length;
-    for (int i = 0;;) {
+    for (int i = 0;; i += 32) {
         uint32_t bits = 0;
-        int start = i;
         for (; i <= last - 31; i += 32) {
-            __m256i near_bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(near_chars + i));
-            __m256i far_bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(far_chars + i));
-            __m256i hits = _mm256_and_si256(
-                _mm256_cmpeq_epi8(_mm256_or_si256(near_bytes, near_fold), near_want),
-                _mm256_cmpeq_epi8(_mm256_or_si256(far_bytes, far_fold), far_want));
-            bits = static_cast<uint32_t>(_mm256_movemask_epi8(hits));
+            bits = wide_candidates(near, far, i, w);
             if (bits != 0)
                 break;
         }
-        start = i;
+        int start = i;
         if (i > last - 31) {
             // The last block ends at the last place; its places already
             // looked at are masked out.  i - start reaches 32 when it is
             // one place past the one before: a 64-bit shift keeps that
             // defined.
             start = last - 31;
-            __m256i near_bytes =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(near_chars + start));
-            __m256i far_bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(far_chars + start));
-            __m256i hits = _mm256_and_si256(
-                _mm256_cmpeq_epi8(_mm256_or_si256(near_bytes, near_fold), near_want),
-                _mm256_cmpeq_epi8(_mm256_or_si256(far_bytes, far_fold), far_want));
-            bits = static_cast<uint32_t>(_mm256_movemask_epi8(hits)) &
+            bits = wide_candidates(near, far, start, w) &
                    static_cast<uint32_t>(~uint64_t{0} << (i - start));
         }
         int at = first_whole_match(needle, s, start, bits, any_case);
         if (at >= 0 || start != i)
             return at;
-        i += 32;
     }
 }
 #endif
