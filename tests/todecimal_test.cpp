@@ -131,15 +131,18 @@ TEST(Todecimal, WritesEachPriceInHundredths) {
 // that are no power of two or have three digits, leading zeros), read in
 // lines of every name length: each value is what the rule gives.
 TEST(Todecimal, ReadsEveryFractionExactly) {
-    const std::string wholes[] = {"", "1", "12", "123", "1234", "12345", "123456", "1234567", "0", "007"};
+    const std::string wholes[] = {"",      "1",      "12",      "123", "1234",
+                                  "12345", "123456", "1234567", "0",   "007"};
     std::vector<std::pair<std::string, int64_t>> prices;  // text, value
     auto add = [&](const std::string& text, int64_t whole, int64_t numerator, int64_t denominator) {
-        prices.emplace_back(text, whole * 100 + (denominator == 0 ? 0 : numerator * 100 / denominator));
+        prices.emplace_back(text,
+                            whole * 100 + (denominator == 0 ? 0 : numerator * 100 / denominator));
     };
     for (int64_t denominator : {1, 2, 3, 4, 7, 8, 10, 16, 32, 64, 100, 128}) {
         for (int64_t numerator = 0; numerator <= denominator + 1; ++numerator) {
             for (const auto& whole : wholes) {
-                std::string fraction = std::to_string(numerator) + "/" + std::to_string(denominator);
+                std::string fraction =
+                    std::to_string(numerator) + "/" + std::to_string(denominator);
                 add(whole.empty() ? fraction : whole + " " + fraction,
                     whole.empty() ? 0 : std::stoll(whole), numerator, denominator);
             }
@@ -155,10 +158,12 @@ TEST(Todecimal, ReadsEveryFractionExactly) {
         std::string quotes;
         lines expected;
         for (size_t i = 0; i < prices.size(); ++i) {
-            std::string name = "\"" + std::string(1 + i % 17, static_cast<char>('A' + i % 26)) + "\"";
+            std::string name =
+                "\"" + std::string(1 + i % 17, static_cast<char>('A' + i % 26)) + "\"";
             quotes += name + ",\"12/21/26\",\"" + prices[i].first + "\",\"0\",\"5\"" + line_end;
             std::string value = std::to_string(prices[i].second);
-            expected.push_back(listing_line(name, std::string(4 - std::min<size_t>(4, value.size()), ' ') + value));
+            expected.push_back(listing_line(
+                name, std::string(4 - std::min<size_t>(4, value.size()), ' ') + value));
         }
         harness::scratch dir;
         dir.put("QUOTES", quotes);

@@ -426,14 +426,15 @@ int64_t hundredths_of(int64_t numerator, int64_t denominator) {
 
 // The name of a usual line and blanks after it, 32 characters, put at
 // both a and b (the progress text and the listing line begin alike).
-[[gnu::always_inline]] inline void put_padded_name(byte* a, byte* b, const byte* line_chars, int name_length) {
+[[gnu::always_inline]] inline void put_padded_name(byte* a, byte* b, const byte* line_chars,
+                                                   int name_length) {
 #if defined(__SSE2__)
     // 32 bytes of all ones, then 32 of none: from 32 - name_length on, the
     // name's characters are picked, blanks after them.
     alignas(16) static constexpr byte name_mask[64] = {
-        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     const byte* mask = name_mask + 32 - name_length;
     auto* chars = reinterpret_cast<const __m128i*>(line_chars);
     __m128i blanks = _mm_set1_epi8(' ');
@@ -453,8 +454,7 @@ int64_t hundredths_of(int64_t numerator, int64_t denominator) {
 // Where the name ends (the first comma) and the price begins (after the
 // second comma and the opening quote) in a usual line; false for a line of
 // another kind.
-[[gnu::always_inline]] inline bool find_usual_fields(text_view view, int& comma,
-                                                     int& price_start) {
+[[gnu::always_inline]] inline bool find_usual_fields(text_view view, int& comma, int& price_start) {
     // Without a comma, one is taken at 63: too far for a name.
     uint64_t commas = comma_bits(view);
     comma = __builtin_ctzll(commas | uint64_t{1} << 63);
@@ -487,10 +487,10 @@ unsigned char_bits_16(const byte* p, byte c) {
 
 // The fractions of the common price ("3/8", "31/32"): a numerator below
 // its denominator, a power of two up to 64, both without leading zeros; and
-// no fraction, the empty text.  Each stands in a table of 256 entries, at the place that the word of its
-// characters hashes to (a multiplier under which no two of them meet): its
-// characters in the low five bytes of the entry, the two characters of its
-// hundredths in the top two.
+// no fraction, the empty text.  Each stands in a table of 256 entries, at
+// the place that the word of its characters hashes to (a multiplier under
+// which no two of them meet): its characters in the low five bytes of the
+// entry, the two characters of its hundredths in the top two.
 constexpr uint64_t fraction_multiplier = 0x6E020C91ED87DF9D;
 constexpr int fraction_slot(uint64_t text) {
     return static_cast<int>((text * fraction_multiplier) >> 56);
@@ -595,8 +595,7 @@ int put_value(byte* out, int64_t price) {
 // progress and its listing line (the name, blanks up to column 31, the
 // value, CR LF) at listing, 64 bytes of room at each, and moves both past
 // what they hold; false, and nothing is moved, for a line of another kind.
-[[gnu::always_inline]] inline bool put_usual_line(text_view view, byte*& progress,
-                                                  byte*& listing) {
+[[gnu::always_inline]] inline bool put_usual_line(text_view view, byte*& progress, byte*& listing) {
     int comma = 0, price_start = 0;
     if (!find_usual_fields(view, comma, price_start))
         return false;

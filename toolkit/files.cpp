@@ -142,9 +142,9 @@ __attribute__((target("avx2"))) void mark_line_stops_wide(line_file& f) {
         uint64_t bits = 0;
         for (int k = 0; k < 2; ++k) {
             __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
-            __m256i hits = _mm256_or_si256(
-                _mm256_or_si256(_mm256_cmpeq_epi8(chunk, cr_bytes), _mm256_cmpeq_epi8(chunk, lf_bytes)),
-                _mm256_cmpeq_epi8(chunk, eof_bytes));
+            __m256i hits = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(chunk, cr_bytes),
+                                                           _mm256_cmpeq_epi8(chunk, lf_bytes)),
+                                           _mm256_cmpeq_epi8(chunk, eof_bytes));
             bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hits)))
                     << (32 * k);
         }
@@ -180,7 +180,8 @@ void mark_line_stops(line_file& f) {
                     << (16 * k);
         }
 #else
-        for (int i = 0; i < 64; ++i) bits |= static_cast<uint64_t>(is_line_stop(p[i])) << i;
+        for (int i = 0; i < 64; ++i)
+            bits |= static_cast<uint64_t>(is_line_stop(p[i])) << i;
 #endif
         f.line_stops[w] = bits;
     }
@@ -708,7 +709,8 @@ bool find_name_any_case(text_view name, text_target found) {
         return true;
     }
     for (int i = 0; i < name.length; ++i)
-        if (path[i] >= 'A' && path[i] <= 'Z') path[i] = static_cast<char>(path[i] + 32);
+        if (path[i] >= 'A' && path[i] <= 'Z')
+            path[i] = static_cast<char>(path[i] + 32);
     if (exists(path)) {
         text_assign(found, text_view(reinterpret_cast<const byte*>(path), name.length));
         return true;

@@ -91,9 +91,8 @@ struct wide_filter {
 
 // A bit for each of the 32 places from at at which both filter bytes match;
 // near and far are where the places' filter bytes begin.
-__attribute__((target("avx2"))) inline uint32_t wide_candidates(const byte* near,
-                                                                const byte* far, int at,
-                                                                const wide_filter& w) {
+__attribute__((target("avx2"))) inline uint32_t wide_candidates(const byte* near, const byte* far,
+                                                                int at, const wide_filter& w) {
     __m256i near_bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(near + at));
     __m256i far_bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(far + at));
     __m256i hits =

@@ -126,7 +126,6 @@ inline void check(place where) {
 /// 0 for a normal end, 1 after a tool's own error message.
 [[noreturn]] void end_run(int status = 0);
 
-
 template <int N>
 inline byte text_char(const bstring<N>& s, int i, place where) {
     return text_char(text_view(s.at + 1, s.at[0]), N, i, where);
@@ -386,8 +385,9 @@ inline unsigned digit_bits_16(const byte* p) {
 #if defined(__SSE2__)
     __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     // Bytes above 127 compare as negative: never digits.
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-        _mm_cmpgt_epi8(chars, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(chars, _mm_set1_epi8('9' + 1)))));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(chars, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(chars, _mm_set1_epi8('9' + 1)))));
 #else
     unsigned bits = 0;
     for (int i = 0; i < 16; ++i)
