@@ -142,24 +142,29 @@ const byte* next_match() {
 }
 
 // Cuts or copies the lines that stand whole in the input buffer.  A cut line
-// ends the run before it: the next kept line does not follow on.
+// ends the run before it: the next kept line does not follow on.  The lines
+// before the next one that holds the search text, when all end in CR LF,
+// are kept as they stand without being looked at one by one.
 void take_buffered_lines() {
     text_view line(nullptr, 0);
     bool crlf = false;
     const byte* match = next_match();
     for (;;) {
+        add_to_line_run(output, run, read_crlf_lines_before(input, match));
         short_lines usual = begin_short_lines(input);
+        bool cut = false;
         while (next_short_line(usual, line)) {
-            if (line.chars + line.length <= match) {
-                copy_short_line(output, run, line);
-                continue;
-            }
-            // The search goes on from the read position, after the cut line.
-            end_short_lines(input, usual);
-            match = next_match();
-            usual = begin_short_lines(input);
+            cut = line.chars + line.length > match;
+            if (cut)
+                break;
+            copy_short_line(output, run, line);
         }
         end_short_lines(input, usual);
+        if (cut) {
+            // The search goes on from the read position, after the cut line.
+            match = next_match();
+            continue;
+        }
         if (!read_line_view(input, line, crlf))
             break;
         if (line.chars + line.length > match)
@@ -200,6 +205,7 @@ int main(int argc, char** argv) {
 
     // Only now, with both answers given, is any file changed.
     make_backup(file_name, backup_name, input, output);
+    watch_line_ends(input);
     say("");
     say("Working");
 

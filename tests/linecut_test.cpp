@@ -73,7 +73,8 @@ void expect_cuts(const cut_case& c) {
         padded.push_back(filler);
         kept.push_back(filler);
     }
-    EXPECT_EQ("", difference(crlf(kept), cut(crlf(padded), c.search))) << c.what << " (between others)";
+    EXPECT_EQ("", difference(crlf(kept), cut(crlf(padded), c.search)))
+        << c.what << " (between others)";
 }
 
 TEST(Linecut, NormalRunShowsTheDialogueAndRewritesTheFile) {
@@ -120,6 +121,36 @@ TEST(Linecut, RemovesEveryLineThatHoldsTheTextLettersAToZInEitherCase) {
 TEST(Linecut, LineEndsAsReadAreWrittenCrLf) {
     EXPECT_BYTES(crlf({"T", "GE", "", "KO"}), cut("IBM\nT\nGE\r\rKO\nibm", "ibm"));
     EXPECT_BYTES(crlf({"T"}), cut("T\r\n\x1aIBM\r\nGE\r\n", "ibm"));
+}
+
+// Long runs of CR LF lines are kept as they stand, up to the next line that
+// holds the text or that ends another way: lone CRs and LFs, a CR right
+// before a CR LF and a last line cut by Ctrl-Z among some 20 000 lines of
+// every length, over several reads of the file.
+TEST(Linecut, OddLineEndsAmongLongRunsOfCrLfLines) {
+    unsigned seed = 2026;
+    auto next = [&seed](unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    std::string content;
+    lines kept;
+    for (int i = 0; i < 20000; ++i) {
+        std::string line(next(70), static_cast<char>('a' + i % 26));
+        if (!line.empty() && next(50) == 0)
+            line.replace(next(static_cast<unsigned>(line.size())), 1, "#");
+        unsigned end = next(200);
+        content += line + (end == 0 ? "\n" : end == 1 ? "\r" : end == 2 ? "\r\r\n" : "\r\n");
+        if (line.find('#') == std::string::npos)
+            kept.push_back(line);
+        if (end == 2)
+            kept.push_back("");
+    }
+    content +=
+        "last\x1a"
+        "#after\r\n";
+    kept.push_back("last");
+    EXPECT_EQ("", difference(crlf(kept), cut(content, "#")));
 }
 
 // Lines longer than a bounded string are searched in pieces of 255 characters;

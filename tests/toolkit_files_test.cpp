@@ -102,7 +102,9 @@ TEST_F(LineFiles, ManyShortLinesWithMixedLineEnds) {
         if (end == "\n\r" || end == "\r\r\n")
             expected.push_back("");
     }
-    bytes += "tail\x1a" "after";
+    bytes +=
+        "tail\x1a"
+        "after";
     expected.push_back("tail");
     EXPECT_EQ(lines_of(bytes), expected);
 }
@@ -111,7 +113,9 @@ TEST_F(LineFiles, ManyShortLinesWithMixedLineEnds) {
 // line end stands in the buffer; anything else is left to read_line_part.
 TEST_F(LineFiles, LineViewsStopWhereTheBufferedLinesEnd) {
     std::string long_line(300, 'x');
-    dir.put("in", "AB\r\nCD\nEF\r" + long_line + "\r\nGH\x1a" "IJ");
+    dir.put("in", "AB\r\nCD\nEF\r" + long_line +
+                      "\r\nGH\x1a"
+                      "IJ");
     open_read(f, view(dir.at("in")));
     ASSERT_FALSE(at_eof(f));  // fills the buffer
     std::vector<std::pair<std::string, bool>> seen;
@@ -130,6 +134,61 @@ TEST_F(LineFiles, LineViewsStopWhereTheBufferedLinesEnd) {
     EXPECT_EQ(str(line), "GH");
     EXPECT_FALSE(read_line_view(f, line, crlf));
     EXPECT_TRUE(at_eof(f));
+}
+
+// The CR LF lines before a limit come whole, their line ends with them, and
+// stop before any other line end; reading goes on after them.  Unwatched
+// line ends give none.
+TEST_F(LineFiles, CrLfLinesBeforeALimitComeAtOnce) {
+    std::string runs;
+    for (int i = 0; i < 200; ++i)
+        runs += std::string(static_cast<size_t>(i % 37), 'a') + "\r\n";
+    const std::string tail = "end of the limit line\r\nmore\r\n";
+    // Another line end leaves the 64 bytes of the buffer it stands in and the
+    // line that reaches into them: at most 64 + 38 bytes of the lines before.
+    const size_t all = runs.size(), near = runs.size() - 64 - 38;
+    struct case_ {
+        const char* what;
+        std::string before;  // ahead of the line that holds the limit
+        bool watched;
+        size_t least, most;  // how much of before comes at once
+    };
+    const case_ cases[] = {
+        {"CR LF lines only", runs, true, all, all},
+        {"a lone LF among them", runs + "x\n" + runs, true, near, all},
+        {"a lone CR among them", runs + "x\r" + runs, true, near, all},
+        {"a CR before a CR LF", runs + "x\r\r\n" + runs, true, near, all},
+        {"a Ctrl-Z after them", runs + "x\x1a", true, near, all},
+        {"line ends not watched", runs, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        dir.put("in", c.before + tail);
+        open_read(f, view(dir.at("in")));
+        if (c.watched)
+            watch_line_ends(f);
+        ASSERT_FALSE(at_eof(f)) << c.what;  // fills the buffer
+        text_view ahead = read_ahead(f);
+        const byte* limit = ahead.chars + c.before.size() + 4;  // inside the limit line
+        std::string taken = str(read_crlf_lines_before(f, limit));
+        EXPECT_GE(taken.size(), c.least) << c.what;
+        EXPECT_LE(taken.size(), c.most) << c.what;
+        EXPECT_EQ(taken, c.before.substr(0, taken.size())) << c.what;
+        if (!taken.empty()) {
+            EXPECT_EQ(taken.substr(taken.size() - 2), "\r\n") << c.what;
+        }
+        // What is left reads as the lines after the ones taken.
+        std::string rest;
+        while (!at_eof(f)) {
+            line255 s;
+            read_line(f, s);
+            rest += str(s) + "|";
+        }
+        std::string expected;
+        for (const std::string& line : lines_of(c.before.substr(taken.size()) + tail))
+            expected += line + "|";
+        EXPECT_EQ(rest, expected) << c.what;
+        close_file(f);
+    }
 }
 
 TEST_F(LineFiles, LongLineIsCutAndTheNextLineFollows) {

@@ -131,38 +131,70 @@ bool is_line_stop(byte c) { return c == cr || c == lf || c == ctrl_z; }
 
 #if defined(TOOLKIT_WIDE_WAYS)
 // The same marks 32 bytes at a time, on a processor that has the wider
-// instructions (nearly every one today).
+// instructions (nearly every one today).  When the line ends are watched,
+// each 64 bytes whose LFs are not exactly the places after their CRs (the
+// last CR of the 64 before included), or that hold a Ctrl-Z, are odd.
+__attribute__((target("avx2"))) inline uint64_t hit_bits(__m256i hits) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hits)));
+}
+
+template <bool watched>
 __attribute__((target("avx2"))) void mark_line_stops_wide(line_file& f) {
     int words = (f.fill + 63) / 64;
     const __m256i cr_bytes = _mm256_set1_epi8(static_cast<char>(cr));
     const __m256i lf_bytes = _mm256_set1_epi8(static_cast<char>(lf));
     const __m256i eof_bytes = _mm256_set1_epi8(static_cast<char>(ctrl_z));
+    uint64_t carried_cr = 0, odd = 0;
     for (int w = 0; w < words; ++w) {
         const byte* p = f.buffer + w * 64;
-        uint64_t bits = 0;
+        uint64_t bits = 0, crs = 0, lfs = 0, eofs = 0;
         for (int k = 0; k < 2; ++k) {
             __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
-            __m256i hits = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(chunk, cr_bytes),
-                                                           _mm256_cmpeq_epi8(chunk, lf_bytes)),
-                                           _mm256_cmpeq_epi8(chunk, eof_bytes));
-            bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hits)))
-                    << (32 * k);
+            __m256i cr_hits = _mm256_cmpeq_epi8(chunk, cr_bytes);
+            __m256i lf_hits = _mm256_cmpeq_epi8(chunk, lf_bytes);
+            __m256i eof_hits = _mm256_cmpeq_epi8(chunk, eof_bytes);
+            if constexpr (watched) {
+                crs |= hit_bits(cr_hits) << (32 * k);
+                lfs |= hit_bits(lf_hits) << (32 * k);
+                eofs |= hit_bits(eof_hits) << (32 * k);
+            } else {
+                __m256i hits = _mm256_or_si256(_mm256_or_si256(cr_hits, lf_hits), eof_hits);
+                bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hits)))
+                        << (32 * k);
+            }
+        }
+        if constexpr (watched) {
+            bits = crs | lfs | eofs;
+            uint64_t odd_word = (lfs ^ (crs << 1 | carried_cr)) | eofs;
+            carried_cr = crs >> 63;
+            odd |= static_cast<uint64_t>(odd_word != 0) << (w & 63);
+            if ((w & 63) == 63 || w == words - 1) {
+                f.odd_line_ends[w >> 6] = odd;
+                odd = 0;
+            }
         }
         f.line_stops[w] = bits;
     }
 }
 
-#else
-void mark_line_stops_wide(line_file&) {}
 #endif
 
 // Marks in f.line_stops every CR, LF and Ctrl-Z of the bytes just read, so
 // that finding a line's end costs a few instructions instead of a scan.
 void mark_line_stops(line_file& f) {
+#if defined(TOOLKIT_WIDE_WAYS)
     if (wide_instructions()) {
-        mark_line_stops_wide(f);
+        if (f.line_ends_watched)
+            mark_line_stops_wide<true>(f);
+        else
+            mark_line_stops_wide<false>(f);
         return;
     }
+#endif
+    // Without the wider instructions the line ends are not looked at: every
+    // 64 bytes count as odd.
+    if (f.line_ends_watched)
+        std::memset(f.odd_line_ends, 0xFF, sizeof f.odd_line_ends);
     int words = (f.fill + 63) / 64;
     for (int w = 0; w < words; ++w) {
         const byte* p = f.buffer + w * 64;
@@ -362,6 +394,7 @@ void reset(line_file& f, text_view name) {
     f.passed = f.consumed = 0;
     f.cr_seen = f.drained = false;
     f.device = f.standard = false;
+    f.line_ends_watched = false;
     f.fd = -1;
 }
 
@@ -527,6 +560,14 @@ void end_line_run(line_file& output, line_run& run) {
     run.length = 0;
 }
 
+void add_to_line_run(line_file& output, line_run& run, text_view lines) {
+    if (lines.chars != run.start + run.length) {
+        end_line_run(output, run);
+        run.start = lines.chars;
+    }
+    run.length += lines.length;
+}
+
 void copy_viewed_line(line_file& output, line_run& run, text_view line, bool crlf) {
     if (line.chars != run.start + run.length) {
         end_line_run(output, run);
@@ -546,6 +587,73 @@ text_view read_ahead(line_file& f) {
         return text_view(f.buffer, 0);
     finish_line_end(f);
     return text_view(f.buffer + f.pos, f.fill - f.pos);
+}
+
+void watch_line_ends(line_file& f) {
+    f.line_ends_watched = true;
+    // What the buffer already holds was not looked at.
+    std::memset(f.odd_line_ends, 0xFF, sizeof f.odd_line_ends);
+}
+
+namespace {
+
+// The first of the 64-byte pieces of f's buffer from the one at from on
+// whose line ends are odd, as a place: where it begins (the end of the
+// buffer's bytes when there is none).
+int first_odd_line_end(const line_file& f, int from) {
+    int piece = from >> 6;
+    int last_piece = (f.fill - 1) >> 6;
+    uint64_t odd = f.odd_line_ends[piece >> 6] & (~uint64_t{0} << (piece & 63));
+    for (int w = piece >> 6;;) {
+        if (odd != 0) {
+            int at = (w * 64 + __builtin_ctzll(odd)) * 64;
+            return at < f.fill ? at : f.fill;
+        }
+        if (++w > last_piece >> 6)
+            return f.fill;
+        odd = f.odd_line_ends[w];
+    }
+}
+
+// The place of the last line end mark before end and at from or after it;
+// -1 when there is none.
+int last_line_stop_before(const line_file& f, int from, int end) {
+    int w = (end - 1) >> 6;
+    uint64_t bits = f.line_stops[w] & ~(~uint64_t{0} << ((end - 1) & 63) << 1);
+    for (;;) {
+        if (bits != 0) {
+            int at = w * 64 + 63 - __builtin_clzll(bits);
+            return at >= from ? at : -1;
+        }
+        if (--w < from >> 6)
+            return -1;
+        bits = f.line_stops[w];
+    }
+}
+
+}  // namespace
+
+text_view read_crlf_lines_before(line_file& f, const byte* limit) {
+    text_view none(f.buffer + f.pos, 0);
+    if (result_code != 0 || f.mode != file_mode::reading || !f.line_ends_watched || f.cr_seen ||
+        limit <= f.buffer + f.pos)
+        return none;
+    int end = static_cast<int>(limit - f.buffer);
+    end = end < f.fill ? end : f.fill;
+    int odd = first_odd_line_end(f, f.pos);
+    end = end < odd ? end : odd;
+    if (end <= f.pos)
+        return none;
+    // Up to end every line end is CR LF: the last mark is the LF of one,
+    // or the CR of one whose LF lies at end or after it.
+    int stop = last_line_stop_before(f, f.pos, end);
+    if (stop >= 0 && f.buffer[stop] == cr)
+        stop = stop - 1 >= f.pos ? last_line_stop_before(f, f.pos, stop) : -1;
+    if (stop < 0)
+        return none;
+    text_view lines(f.buffer + f.pos, stop + 1 - f.pos);
+    f.pos = stop + 1;
+    return lines;
 }
 
 uint64_t read_offset(line_file& f) {

@@ -162,6 +162,10 @@ struct line_file {
     // reading: a bit for each line end in buffer; one more word, always 0,
     // so that a look at 64 bits from any position stays inside
     uint64_t line_stops[file_buffer_size / 64 + 1];
+    // reading, when watch_line_ends was called: a bit for each 64 bytes of
+    // buffer whose line ends are not all CR LF (a lone CR or LF, a Ctrl-Z)
+    bool line_ends_watched = false;
+    uint64_t odd_line_ends[file_buffer_size / 64 / 64 + 1];
 };
 
 extern line_file console_in;
@@ -201,6 +205,10 @@ struct line_run {
 void copy_viewed_line(line_file& output, line_run& run, text_view line, bool crlf);
 /// Writes out what the run holds (before the read buffer moves on).
 void end_line_run(line_file& output, line_run& run);
+/// Adds characters that follow on in the read buffer (lines with their line
+/// ends, as read_crlf_lines_before gives them) to the run; characters that
+/// do not follow on write out the run first.
+void add_to_line_run(line_file& output, line_run& run, text_view lines);
 /// Adds a line that next_short_line gave to the run: the usual case, a line
 /// right after the run, only lengthens it.
 inline void copy_short_line(line_file& output, line_run& run, text_view line) {
@@ -262,6 +270,15 @@ inline bool next_short_line(short_lines& s, text_view& line) {
     return true;
 }
 inline void end_short_lines(line_file& f, const short_lines& s) { f.pos = s.pos; }
+/// Keeps, for f open for reading, where its buffer holds line ends other
+/// than CR LF, for read_crlf_lines_before.
+void watch_line_ends(line_file& f);
+/// The whole lines from f's read position on that end before limit (a place
+/// in f's buffer, from read_ahead) and all end in CR LF: their characters
+/// and line ends, to be written as they stand (valid until the next
+/// operation on f); the read position moves past them.  Empty when there
+/// are none, or f's line ends are not watched.
+text_view read_crlf_lines_before(line_file& f, const byte* limit);
 /// Four 16-byte moves: the block move instruction that a compiler may pick
 /// for one copy of 64 bytes takes longer to start than the copy takes.
 inline void copy_64_bytes(byte* to, const byte* from) {
