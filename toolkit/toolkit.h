@@ -158,7 +158,10 @@ struct line_file {
     int pending = 0;        // writing: bytes not yet passed on
     uint64_t passed = 0;    // writing: bytes passed on to the system
     uint64_t consumed = 0;  // reading: file offset of buffer[fill]
-    byte buffer[file_buffer_size + file_buffer_slack];
+    // On a page boundary: the system copies to and from it fastest there
+    // (some processors copy several times slower when the source and the
+    // target lie a few bytes apart within their pages).
+    alignas(4096) byte buffer[file_buffer_size + file_buffer_slack];
     // reading: a bit for each line end in buffer; one more word, always 0,
     // so that a look at 64 bits from any position stays inside
     uint64_t line_stops[file_buffer_size / 64 + 1];
