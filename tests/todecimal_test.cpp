@@ -77,6 +77,13 @@ TEST(Todecimal, WritesEachPriceInHundredths) {
         {"12 3/8 x", "1200"},
         {"N/A", "   0"},
         {"3/8 x", "   0"},
+        // A fraction is read whole, however long, zero bytes included.
+        {"56 015/1203", "5601"},
+        {"12 015/08", "1387"},
+        {"12 0001/2", "1250"},
+        {std::string("12 1/2\0", 7), "1200"},
+        {std::string("12 31/32\0", 9), "1200"},
+        {std::string("12 1/2\0\0", 8), "1200"},
         // Only a blank parts the dollars from the fraction.
         {"12x3/8", "   0"},
         {"12-3/8", "   0"},

@@ -490,7 +490,8 @@ unsigned char_bits_16(const byte* p, byte c) {
 // no fraction, the empty text.  Each stands in a table of 256 entries, at
 // the place that the word of its characters hashes to (a multiplier under
 // which no two of them meet): its characters in the low five bytes of the
-// entry, the two characters of its hundredths in the top two.
+// entry, their count in the sixth (a text may hold zero bytes), the two
+// characters of its hundredths in the top two.
 constexpr uint64_t fraction_multiplier = 0x6E020C91ED87DF9D;
 constexpr int fraction_slot(uint64_t text) {
     return static_cast<int>((text * fraction_multiplier) >> 56);
@@ -526,7 +527,8 @@ constexpr fraction_table make_fraction_table() {
             int hundredths = numerator * 100 / denominator;
             uint64_t& entry = table.entries[fraction_slot(text)];
             table.distinct = table.distinct && entry == no_fraction;
-            entry = text | static_cast<uint64_t>('0' + hundredths / 10) << 48 |
+            entry = text | static_cast<uint64_t>(length) << 40 |
+                    static_cast<uint64_t>('0' + hundredths / 10) << 48 |
                     static_cast<uint64_t>('0' + hundredths % 10) << 56;
         }
     }
@@ -553,10 +555,14 @@ static_assert(fractions.distinct, "two fractions hash to one place");
     // can be read, and 8 from the 17th), as whether a fraction stands there
     // changes from line to line and a branch on it would go wrong.  A blank
     // right before the quote is a trailing blank: no fraction either.
-    int fraction_length = (q - blank - 1) & 7 & -static_cast<int>(gaps != 0);
-    uint64_t text = word_at(p + blank + 1) & ((uint64_t{1} << 8 * fraction_length) - 1);
+    // A text of 7 characters or more stands for all longer ones: no entry is
+    // that long.
+    int length = q - blank - 1;
+    length = (length < 7 ? length : 7) & -static_cast<int>(gaps != 0);
+    uint64_t text = word_at(p + blank + 1) & ((uint64_t{1} << 8 * length) - 1);
     uint64_t entry = fractions.entries[fraction_slot(text)];
-    bool known = ((entry & 0xFFFF'FFFF'FFFF) == text) & ((p[blank] == ' ') | (gaps == 0));
+    bool known = ((entry & 0xFFFF'FFFF'FFFF) == (text | static_cast<uint64_t>(length) << 40)) &
+                 ((p[blank] == ' ') | (gaps == 0));
     if (!known | (blank - 1u >= 6u) | (p[0] == '0'))
         return false;
     cents = static_cast<unsigned>(entry >> 48);
