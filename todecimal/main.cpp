@@ -308,8 +308,9 @@ void convert_line() {
 // read 16 characters at a time: bit i of a mask stands for the i-th
 // character from where the mask begins.
 
-// The commas among the first 32 characters of the line: the first two
-// commas of a usual line stand there.
+// The commas among the first 32 characters from the line's start: the first
+// two commas of a usual line stand there.  Those past its end are marked
+// too: a usual line's price begins after its second comma and inside it.
 uint64_t comma_bits(text_view view) {
     uint64_t commas = 0;
 #if defined(__SSE2__)
@@ -323,7 +324,7 @@ uint64_t comma_bits(text_view view) {
     for (int i = 0; i < 32; ++i)
         commas |= static_cast<uint64_t>(view.chars[i] == ',') << i;
 #endif
-    return commas & ((uint64_t{1} << view.length) - 1);
+    return commas;
 }
 
 // The digits among the 16 characters from p, of which count (0 to 63)
@@ -466,7 +467,7 @@ int64_t hundredths_of(int64_t numerator, int64_t denominator) {
     std::memcpy(&name_end, c + ((comma - 1) & 31), 2);
     if ((comma - 1u >= name_width - 1u) | (name_end != ('"' | ',' << 8)) | (c[0] != '"'))
         return false;
-    uint64_t later_commas = commas & ~((uint64_t{2} << (comma + 1)) - 1);
+    uint64_t later_commas = commas & ~uint64_t{0} << (comma + 2);
     price_start = __builtin_ctzll(later_commas | uint64_t{1} << 62) + 2;
     return price_start <= view.length;
 }
@@ -538,6 +539,23 @@ constexpr fraction_table make_fraction_table() {
 constexpr fraction_table fractions = make_fraction_table();
 static_assert(fractions.distinct, "two fractions hash to one place");
 
+// For each count of characters from a price's blank to its closing quote
+// (0 to 14; 15 stands for a price without a blank): the mask of the word
+// that holds them, and their count as the table's entries hold it.  Seven
+// characters or more stand for all longer texts: no fraction is that long.
+struct fraction_reach {
+    uint64_t mask;
+    uint64_t length;  // in the sixth byte
+};
+constexpr fraction_reach reach_of(int characters) {
+    int kept = characters < 7 ? characters : 7;
+    return {(uint64_t{1} << 8 * kept) - 1, static_cast<uint64_t>(kept) << 40};
+}
+constexpr fraction_reach fraction_reaches[16] = {
+    reach_of(0),  reach_of(1),  reach_of(2),  reach_of(3), reach_of(4),  reach_of(5),
+    reach_of(6),  reach_of(7),  reach_of(8),  reach_of(9), reach_of(10), reach_of(11),
+    reach_of(12), reach_of(13), reach_of(14), reach_of(0)};
+
 // The digits the listing shows for the price as it mostly stands: whole
 // dollars of one to six digits, the first not 0, then nothing or a blank
 // and a fraction of the table.  Its value is the dollars' digits as they
@@ -555,14 +573,12 @@ static_assert(fractions.distinct, "two fractions hash to one place");
     // can be read, and 8 from the 17th), as whether a fraction stands there
     // changes from line to line and a branch on it would go wrong.  A blank
     // right before the quote is a trailing blank: no fraction either.
-    // A text of 7 characters or more stands for all longer ones: no entry is
-    // that long.
-    int length = q - blank - 1;
-    length = (length < 7 ? length : 7) & -static_cast<int>(gaps != 0);
-    uint64_t text = word_at(p + blank + 1) & ((uint64_t{1} << 8 * length) - 1);
+    const fraction_reach& reach = fraction_reaches[(q - blank - 1) & 15];
+    uint64_t text = word_at(p + blank + 1) & reach.mask;
     uint64_t entry = fractions.entries[fraction_slot(text)];
-    bool known = ((entry & 0xFFFF'FFFF'FFFF) == (text | static_cast<uint64_t>(length) << 40)) &
-                 ((p[blank] == ' ') | (gaps == 0));
+    // Where the dollars end stands the blank, or without one the quote:
+    // 0x20 and 0x22 alone become 0x22 with bit 1 set.
+    bool known = ((entry & 0xFFFF'FFFF'FFFF) == (text | reach.length)) & ((p[blank] | 2) == '"');
     if (!known | (blank - 1u >= 6u) | (p[0] == '0'))
         return false;
     cents = static_cast<unsigned>(entry >> 48);
@@ -612,16 +628,18 @@ int put_value(byte* out, int64_t price) {
     // line's start.
     const byte* p = view.chars + price_start;
     int count = view.length - price_start;
-    unsigned digits = digit_bits(p, count);
-    int q = __builtin_ctz((char_bits_16(p, '"') & ((uint64_t{1} << count) - 1)) | 1u << 16);
+    // The common price looks at nothing past its closing quote, which
+    // stands inside the line.
+    unsigned digits = digit_bits_16(p);
+    int q = __builtin_ctz(char_bits_16(p, '"') | 1u << 16);
     uint64_t whole = 0;
     int whole_length = 0;
     unsigned cents = 0;
     int listing_length = 0;
-    if (q < 16 && read_common_price(p, digits, q, whole, whole_length, cents)) {
+    if ((q < 16) & (q < count) && read_common_price(p, digits, q, whole, whole_length, cents)) {
         listing_length = put_common_value(listing, whole, whole_length, cents);
     } else {
-        int64_t price = usual_price(p, digits);
+        int64_t price = usual_price(p, digit_bits(p, count));
         if (price < 0 || price >= 100'000'000)
             return false;
         listing_length = put_value(listing, price);
