@@ -5,6 +5,10 @@
 // read as a number counts 0.  The former content stays under the backup name.
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "toolkit.h"
 
 namespace {
@@ -133,16 +137,56 @@ void add_to_totals(text_view line) {
     second_total += field_value(line, second_column);
 }
 
+#if defined(__SSE2__)
+// Both fields of a line that holds them whole, when each is blanks followed
+// by digits, read at once: each field with the two characters before it in
+// one half of a register, its digits turned into numbers two, then four at
+// a time.  False for fields of any other kind.
+bool read_plain_fields(const byte* chars, int32_t& first, int32_t& second) {
+    __m128i both = _mm_unpacklo_epi64(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chars + first_column - 3)),
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chars + second_column - 3)));
+    __m128i values = _mm_sub_epi8(both, _mm_set1_epi8('0'));
+    __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+    __m128i blank = _mm_cmpeq_epi8(both, _mm_set1_epi8(' '));
+    auto digits = static_cast<unsigned>(_mm_movemask_epi8(digit));
+    auto blanks = static_cast<unsigned>(_mm_movemask_epi8(blank));
+    constexpr unsigned fields = 0xFCFC;  // the last six bytes of each half
+    // Every character a blank or a digit, and the blanks of each field
+    // (bits 0 to 5 of each byte of leading) all in front.
+    unsigned leading = (blanks & fields) >> 2;
+    if (((digits | blanks) & fields) != fields || ((leading + 0x0101) & leading) != 0)
+        return false;
+    const __m128i field_bytes_only =
+        _mm_set_epi8(-1, -1, -1, -1, -1, -1, 0, 0, -1, -1, -1, -1, -1, -1, 0, 0);
+    values = _mm_and_si128(_mm_and_si128(values, digit), field_bytes_only);
+    const __m128i tens = _mm_set_epi16(1, 10, 1, 10, 1, 10, 1, 10);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(values, zero), tens),
+                                    _mm_madd_epi16(_mm_unpackhi_epi8(values, zero), tens));
+    __m128i fours = _mm_madd_epi16(pairs, _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
+    alignas(16) int32_t parts[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(parts), fours);
+    first = parts[0] * 10000 + parts[1];
+    second = parts[2] * 10000 + parts[3];
+    return true;
+}
+#else
+bool read_plain_fields(const byte* chars, int32_t& first, int32_t& second) {
+    first = plain_field_value(field_word(chars + first_column - 1));
+    second = plain_field_value(field_word(chars + second_column - 1));
+    return (first | second) >= 0;
+}
+#endif
+
 void add_short_line_to_totals(text_view line) {
     // The usual line holds both fields whole.
-    if (line.length >= second_column + field_width - 1) {
-        int32_t first = plain_field_value(field_word(line.chars + first_column - 1));
-        int32_t second = plain_field_value(field_word(line.chars + second_column - 1));
-        if ((first | second) >= 0) {
-            first_total += first;
-            second_total += second;
-            return;
-        }
+    int32_t first = 0, second = 0;
+    if (line.length >= second_column + field_width - 1 &&
+        read_plain_fields(line.chars, first, second)) {
+        first_total += first;
+        second_total += second;
+        return;
     }
     first_total += short_line_field_value(line, first_column);
     second_total += short_line_field_value(line, second_column);

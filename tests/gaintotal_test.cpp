@@ -101,6 +101,8 @@ TEST(Gaintotal, FieldsReadAsNumbersOrCountZero) {
         {row("12    ", "  12.5"), "0", "0"},
         {row("      ", "   $FF"), "0", "255"},
         {row("  +007", " 1 2 3"), "7", "0"},
+        {row("    12", " 1 2 3"), "12", "0"},
+        {row("12 345", "   777"), "0", "777"},
         {row("999999", "-99999"), "999999", "-99999"},
         {"", "0", "0"},
         {"short line", "0", "0"},
@@ -220,7 +222,8 @@ TEST(Gaintotal, FullDiskStopsWithTheFormerContentUnderTheBackupName) {
     };
     const full_case cases[] = {
         {"the last block fails at the close", 40, "Runtime error 101 at 0000:02B1.\r\n"},
-        {"a full buffer fails at a line", file_buffer_size / 40, "Runtime error 101 at 0000:0134.\r\n"},
+        {"a full buffer fails at a line", file_buffer_size / 40,
+         "Runtime error 101 at 0000:0134.\r\n"},
     };
     for (auto& c : cases) {
         lines rows;
