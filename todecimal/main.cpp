@@ -472,20 +472,6 @@ int64_t hundredths_of(int64_t numerator, int64_t denominator) {
     return price_start <= view.length;
 }
 
-// The characters among the 16 from p that are c.
-unsigned char_bits_16(const byte* p, byte c) {
-#if defined(__SSE2__)
-    __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8(static_cast<char>(c)))));
-#else
-    unsigned bits = 0;
-    for (int i = 0; i < 16; ++i)
-        bits |= static_cast<unsigned>(p[i] == c) << i;
-    return bits;
-#endif
-}
-
 // The fractions of the common price ("3/8", "31/32"): a numerator below
 // its denominator, a power of two up to 64, both without leading zeros; and
 // no fraction, the empty text.  Each stands in a table of 256 entries, at
@@ -631,7 +617,7 @@ int put_value(byte* out, int64_t price) {
     // The common price looks at nothing past its closing quote, which
     // stands inside the line.
     unsigned digits = digit_bits_16(p);
-    int q = __builtin_ctz(char_bits_16(p, '"') | 1u << 16);
+    int q = __builtin_ctz(byte_bits_16(p, '"') | 1u << 16);
     uint64_t whole = 0;
     int whole_length = 0;
     unsigned cents = 0;

@@ -560,23 +560,9 @@ void end_line_run(line_file& output, line_run& run) {
     run.length = 0;
 }
 
-void add_to_line_run(line_file& output, line_run& run, text_view lines) {
-    if (lines.chars != run.start + run.length) {
-        end_line_run(output, run);
-        run.start = lines.chars;
-    }
-    run.length += lines.length;
-}
-
 void copy_viewed_line(line_file& output, line_run& run, text_view line, bool crlf) {
-    if (line.chars != run.start + run.length) {
-        end_line_run(output, run);
-        run.start = line.chars;
-    }
-    run.length += line.length;
-    if (crlf) {
-        run.length += 2;
-    } else {
+    add_to_line_run(output, run, text_view(line.chars, line.length + (crlf ? 2 : 0)));
+    if (!crlf) {
         end_line_run(output, run);
         write_line(output);
     }

@@ -208,18 +208,19 @@ struct line_run {
 void copy_viewed_line(line_file& output, line_run& run, text_view line, bool crlf);
 /// Writes out what the run holds (before the read buffer moves on).
 void end_line_run(line_file& output, line_run& run);
-/// Adds characters that follow on in the read buffer (lines with their line
-/// ends, as read_crlf_lines_before gives them) to the run; characters that
-/// do not follow on write out the run first.
-void add_to_line_run(line_file& output, line_run& run, text_view lines);
-/// Adds a line that next_short_line gave to the run: the usual case, a line
-/// right after the run, only lengthens it.
-inline void copy_short_line(line_file& output, line_run& run, text_view line) {
-    if (line.chars == run.start + run.length) {
-        run.length += line.length + 2;
-        return;
+/// Adds characters of the read buffer (lines with their line ends, as
+/// read_crlf_lines_before gives them) to the run: the usual case, characters
+/// right after the run, only lengthens it; others write out the run first.
+inline void add_to_line_run(line_file& output, line_run& run, text_view lines) {
+    if (lines.chars != run.start + run.length) {
+        end_line_run(output, run);
+        run.start = lines.chars;
     }
-    copy_viewed_line(output, run, line, true);
+    run.length += lines.length;
+}
+/// Adds a line that next_short_line gave to the run, with its CR LF.
+inline void copy_short_line(line_file& output, line_run& run, text_view line) {
+    add_to_line_run(output, run, text_view(line.chars, line.length + 2));
 }
 /// The characters that the next reads of f take from its buffer, line ends
 /// included, without moving or refilling (valid until the next operation on f).
@@ -412,6 +413,19 @@ inline unsigned digit_bits_16(const byte* p) {
     unsigned bits = 0;
     for (int i = 0; i < 16; ++i)
         bits |= static_cast<unsigned>(p[i] >= '0' && p[i] <= '9') << i;
+    return bits;
+#endif
+}
+/// A bit for each of the 16 bytes from p that is c.
+inline unsigned byte_bits_16(const byte* p, byte c) {
+#if defined(__SSE2__)
+    __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8(static_cast<char>(c)))));
+#else
+    unsigned bits = 0;
+    for (int i = 0; i < 16; ++i)
+        bits |= static_cast<unsigned>(p[i] == c) << i;
     return bits;
 #endif
 }

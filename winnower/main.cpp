@@ -4,10 +4,6 @@
 // double quotes, stands in a line of the control list.
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "toolkit.h"
 
 namespace {
@@ -73,22 +69,17 @@ quote_key key_before(const byte* text, int end, unsigned quote_bits) {
 quote_key quote_key_of(text_view line) {
     const byte* text = line.chars;
     int length = line.length;
-#if defined(__SSE2__)
     // Most keys end within the first sixteen characters: find the comma, the
     // blank and the double quotes there at once.
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
     unsigned in_line = length >= 16 ? 0xFFFFu : (1u << length) - 1;
-    auto bits_of = [&](char c) {
-        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)))) &
-               in_line;
-    };
-    unsigned commas = bits_of(','), blanks = bits_of(' '), quote_bits = bits_of('"');
+    unsigned commas = byte_bits_16(text, ',') & in_line;
+    unsigned blanks = byte_bits_16(text, ' ') & in_line;
+    unsigned quote_bits = byte_bits_16(text, '"') & in_line;
     if (commas != 0)
         return key_before(text, __builtin_ctz(commas), quote_bits);
     if (length <= 16)
         return blanks != 0 ? key_before(text, __builtin_ctz(blanks), quote_bits)
                            : quote_key{text_view(text, 0), 0};
-#endif
     int blank = -1;
     int quotes = 0, quotes_before_blank = 0;
     for (int i = 0; i < length; ++i) {
@@ -121,7 +112,7 @@ int control_text_length;
 // a line costs one lookup instead of a search of every entry.
 //
 // The set is a byte of the name's hash per slot (0 for an empty slot), in
-// groups of 16 that one comparison searches, small enough to stay in the
+// groups of 16 that one comparison searches (byte_bits_16), small enough to stay in the
 // nearest cache while the listing streams past; beside it where the name
 // stands in the control text, read only when the byte agrees.  A name is
 // followed by a double quote there and holds none.
@@ -135,7 +126,8 @@ uint16_t name_starts[name_slots];
 // Names and keys are read eight characters at a time (word_at): the texts
 // read this way always hold room for them.
 uint64_t hash_of(text_view name) {
-    uint64_t h = (word_at(name.chars) & low_bytes(name.length)) + static_cast<uint64_t>(name.length);
+    uint64_t h =
+        (word_at(name.chars) & low_bytes(name.length)) + static_cast<uint64_t>(name.length);
     for (int i = 8; i < name.length; ++i)
         h = (h ^ name.chars[i]) * 1099511628211u;
     return h * 0x9E3779B97F4A7C15u;
@@ -144,20 +136,6 @@ uint64_t hash_of(text_view name) {
 // Taken from the middle of the hash (its low bits hang on the first
 // characters only, its high bits choose the group), and never 0.
 byte tag_of(uint64_t h) { return static_cast<byte>(h >> 32 | 1); }
-
-// A bit for each slot of the group that holds the byte.
-unsigned slots_holding(const byte* group, byte tag) {
-#if defined(__SSE2__)
-    __m128i slots = _mm_load_si128(reinterpret_cast<const __m128i*>(group));
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(slots, _mm_set1_epi8(static_cast<char>(tag)))));
-#else
-    unsigned bits = 0;
-    for (int i = 0; i < group_size; ++i)
-        bits |= static_cast<unsigned>(group[i] == tag) << i;
-    return bits;
-#endif
-}
 
 bool stands_at(int start, text_view name) {
     const byte* listed = control_text + start;
@@ -176,12 +154,12 @@ uint32_t slot_for(text_view name) {
     byte tag = tag_of(h);
     for (uint32_t g = static_cast<uint32_t>(h >> group_shift);; g = (g + 1) & group_mask) {
         const byte* group = name_tags + g * group_size;
-        for (unsigned hits = slots_holding(group, tag); hits != 0; hits &= hits - 1) {
+        for (unsigned hits = byte_bits_16(group, tag); hits != 0; hits &= hits - 1) {
             uint32_t slot = g * group_size + static_cast<uint32_t>(__builtin_ctz(hits));
             if (stands_at(name_starts[slot], name))
                 return slot;
         }
-        unsigned empty = slots_holding(group, 0);
+        unsigned empty = byte_bits_16(group, 0);
         if (empty != 0)
             return g * group_size + static_cast<uint32_t>(__builtin_ctz(empty));
     }
@@ -252,12 +230,12 @@ bool short_name_is_listed(const byte* chars, int length) {
     byte tag = tag_of(h);
     for (uint32_t g = static_cast<uint32_t>(h >> group_shift);; g = (g + 1) & group_mask) {
         const byte* group = name_tags + g * group_size;
-        for (unsigned hits = slots_holding(group, tag); hits != 0; hits &= hits - 1) {
+        for (unsigned hits = byte_bits_16(group, tag); hits != 0; hits &= hits - 1) {
             const byte* listed = control_text + name_starts[g * group_size + __builtin_ctz(hits)];
             if (((word_at(listed) ^ word) & low_bytes(length)) == 0 && listed[length] == '"')
                 return true;
         }
-        if (slots_holding(group, 0) != 0)
+        if (byte_bits_16(group, 0) != 0)
             return false;
     }
 }
@@ -271,20 +249,16 @@ __attribute__((noinline)) bool key_of_line_is_listed(text_view line) {
 // sixteen characters and is a short name, bare or between double quotes: it
 // is looked up at once.  The line holds room for reading sixteen characters.
 bool line_is_picked(text_view line) {
-#if defined(__SSE2__)
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.chars));
     unsigned in_line = line.length >= 16 ? 0xFFFFu : (1u << line.length) - 1;
-    unsigned commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(',')))) & in_line;
+    unsigned commas = byte_bits_16(line.chars, ',') & in_line;
     if (commas != 0) {
         int end = __builtin_ctz(commas);
-        unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')))) &
-                          ((1u << end) - 1);
+        unsigned quotes = byte_bits_16(line.chars, '"') & ((1u << end) - 1);
         if (quotes == 0 && end > 0 && end <= 8)
             return short_name_is_listed(line.chars, end);
         if (end >= 2 && end <= 10 && quotes == (1u | 1u << (end - 1)))
             return short_name_is_listed(line.chars + 1, end - 2);
     }
-#endif
     return key_of_line_is_listed(line);
 }
 
