@@ -22,25 +22,9 @@ namespace {
 using harness::crlf;
 using lines = std::vector<std::string>;
 
-const std::string winnower_intro = crlf({
-    "",
-    "  This program extracts stocks (that are listed in RORORUDA.LST) in ",
-    "  order to keep track of a specific portfolio.  After the stocks are",
-    "  selected they are saved to a file named \"!Picked\"  which can be easily",
-    "  vazezavd (with VAZEZAV.EXE) to a more current listing of stock quotes.",
-    "",
-});
-const std::string listprep_intro = crlf({
-    "",
-    "  The purpose of this utility is to convert a list of stocks to the format",
-    "  needed for the control file for \"Winnower.exe\". You can use various portfolio",
-    "  lists by putting the name of the list on the command line.  If no file is",
-    "  listed on the command line this program looks for for a file named \"RORORUDA\"",
-    "",
-});
-const std::string credits = crlf({std::string(" This program written by ") + setting_author +
-                                      ", publisher of " + setting_collection,
-                                  " Zorodada cd rom collection."});
+const std::string winnower_intro = crlf(harness::winnower_intro);
+const std::string listprep_intro = crlf(harness::listprep_intro);
+const std::string credits = crlf(harness::credits);
 const std::string control_message = crlf({"  Error, RoRoruda.lst file not found.  See the docs."});
 const std::string tickers_message = crlf({"  Error, input file not found.  See the docs."});
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "settings.h"
+
 namespace harness {
 
 /// A fresh directory under the system's temporary directory, removed at the end.
@@ -52,6 +54,30 @@ std::string crlf(const std::vector<std::string>& lines);
 
 /// Where two long texts first differ, readably; empty when they are equal.
 std::string difference(const std::string& expected, const std::string& actual);
+
+/// The introductions that winnower and listprep show first, and the credits
+/// both show at the end of a completed run, as lines.
+inline const std::vector<std::string> winnower_intro = {
+    "",
+    "  This program extracts stocks (that are listed in RORORUDA.LST) in ",
+    "  order to keep track of a specific portfolio.  After the stocks are",
+    "  selected they are saved to a file named \"!Picked\"  which can be easily",
+    "  vazezavd (with VAZEZAV.EXE) to a more current listing of stock quotes.",
+    "",
+};
+inline const std::vector<std::string> listprep_intro = {
+    "",
+    "  The purpose of this utility is to convert a list of stocks to the format",
+    "  needed for the control file for \"Winnower.exe\". You can use various portfolio",
+    "  lists by putting the name of the list on the command line.  If no file is",
+    "  listed on the command line this program looks for for a file named \"RORORUDA\"",
+    "",
+};
+inline const std::vector<std::string> credits = {
+    std::string(" This program written by ") + setting_author + ", publisher of " +
+        setting_collection,
+    " Zorodada cd rom collection.",
+};
 
 }  // namespace harness
 

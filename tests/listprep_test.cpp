@@ -9,17 +9,8 @@ namespace {
 using harness::crlf;
 using lines = std::vector<std::string>;
 
-const lines intro = {
-    "",
-    "  The purpose of this utility is to convert a list of stocks to the format",
-    "  needed for the control file for \"Winnower.exe\". You can use various portfolio",
-    "  lists by putting the name of the list on the command line.  If no file is",
-    "  listed on the command line this program looks for for a file named \"RORORUDA\"",
-    "",
-};
-const std::string completed =
-    crlf(intro) + crlf({"", " This program written by the author, publisher of the collection",
-                        " Zorodada cd rom collection."});
+const lines& intro = harness::listprep_intro;
+const std::string completed = crlf(intro) + "\r\n" + crlf(harness::credits);
 
 std::string convert(const std::string& tickers) {
     harness::scratch dir;
@@ -91,7 +82,8 @@ TEST(Listprep, RefusesToConvertTheControlListIntoItself) {
     dir.put("RORORUDA.LST", crlf({"IBM"}));
     auto r = harness::run(dir, "listprep", {"./RORORUDA.LST"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_BYTES(crlf(intro) + crlf({"  Error, the ticker list cannot be RORORUDA.LST itself."}), r.out);
+    EXPECT_BYTES(crlf(intro) + crlf({"  Error, the ticker list cannot be RORORUDA.LST itself."}),
+                 r.out);
     EXPECT_EQ(dir.get("RORORUDA.LST"), crlf({"IBM"}));
 }
 

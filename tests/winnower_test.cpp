@@ -10,18 +10,8 @@ namespace {
 using harness::crlf;
 using lines = std::vector<std::string>;
 
-const lines intro = {
-    "",
-    "  This program extracts stocks (that are listed in RORORUDA.LST) in ",
-    "  order to keep track of a specific portfolio.  After the stocks are",
-    "  selected they are saved to a file named \"!Picked\"  which can be easily",
-    "  vazezavd (with VAZEZAV.EXE) to a more current listing of stock quotes.",
-    "",
-};
-const lines credits = {
-    " This program written by the author, publisher of the collection",
-    " Zorodada cd rom collection.",
-};
+const lines& intro = harness::winnower_intro;
+const lines& credits = harness::credits;
 const std::string control_message = "  Error, RoRoruda.lst file not found.  See the docs.";
 const std::string argument_message =
     "  Error!  I need the name of the stock quote file to use to extract from.";
@@ -125,9 +115,14 @@ TEST(Winnower, PicksExactlyTheKeysThatStandInTheControlList) {
     for (int i = 0; i < 20000; ++i) {
         std::string key = word(14);
         switch (random() % 4) {
-            case 0: key = '"' + key + '"'; break;
-            case 1: key = '"' + key; break;
-            default: break;
+            case 0:
+                key = '"' + key + '"';
+                break;
+            case 1:
+                key = '"' + key;
+                break;
+            default:
+                break;
         }
         std::string line = key + ",\"" + std::to_string(i) + "\"";
         quotes.push_back(line);
@@ -230,8 +225,9 @@ TEST(Winnower, RefusesToPickFromThePickedFileItself) {
     for (const char* name : {"!PICKED", "./!PICKED"}) {
         auto r = harness::run(dir, "winnower", {name});
         EXPECT_EQ(r.status, 1) << name;
-        EXPECT_BYTES(crlf(intro) + crlf({"", "  Error!  The stock quote file cannot be !PICKED itself."}),
-                     r.out);
+        EXPECT_BYTES(
+            crlf(intro) + crlf({"", "  Error!  The stock quote file cannot be !PICKED itself."}),
+            r.out);
         EXPECT_EQ(dir.get("!PICKED"), picked) << name;
     }
 }
