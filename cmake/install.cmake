@@ -17,6 +17,25 @@ endforeach()
 install(FILES doc/portfolio-files.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 
 install(FILES README.md DESTINATION ${tools_docdir})
+
+# The copyright file states the licence of LICENSE in Debian's machine-readable
+# form: its copyright line goes to the Copyright field, its terms, indented,
+# to the License field.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+string(REGEX MATCH "\nCopyright \\(c\\) ([^\n]+)\n" license_copyright "${license}")
+string(FIND "${license}" "Permission is hereby granted" license_terms_start)
+if(NOT license_copyright OR license_terms_start EQUAL -1)
+    message(FATAL_ERROR "LICENSE lacks its copyright line or the MIT licence's terms")
+endif()
+set(license_holders ${CMAKE_MATCH_1})
+string(SUBSTRING "${license}" ${license_terms_start} -1 license_terms)
+string(STRIP "${license_terms}" license_terms)
+string(REPLACE "\n\n" "\n.\n" license_terms "${license_terms}")
+string(REPLACE "\n" "\n " license_terms " ${license_terms}")
+configure_file(cmake/copyright.in copyright @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${tools_docdir})
+
 # The sample files keep their CR LF line ends; the tools rewrite some of them
 # in place, so a user works on a copy.
 install(DIRECTORY samples/ DESTINATION ${tools_docdir}/samples
