@@ -16,7 +16,7 @@ foreach(tool IN LISTS TOOLS)
 endforeach()
 install(FILES doc/portfolio-files.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 
-install(FILES README.md DESTINATION ${tools_docdir})
+install(FILES README.md doc/changelog DESTINATION ${tools_docdir})
 
 # The copyright file states the licence of LICENSE in Debian's machine-readable
 # form: its copyright line goes to the Copyright field, its terms, indented,
@@ -56,6 +56,10 @@ in place, each keeping a backup. Quoted listings with fractional prices and
 plain CSV files with the symbol first are read.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# The package holds its manual pages and changelog compressed.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/stage-debian-package.cmake)
+set(CPACK_TOOLS_MANDIR ${CMAKE_INSTALL_MANDIR})
+set(CPACK_TOOLS_DOCDIR ${tools_docdir})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

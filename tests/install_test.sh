@@ -66,14 +66,31 @@ workflow() {
     )
 }
 
+# The text of an installed page or changelog, which the package holds gzipped.
+text_of() {
+    case $1 in
+    *.gz) gzip -dc -- "$1" 2>/dev/null ;;
+    *) cat -- "$1" 2>/dev/null ;;
+    esac
+}
+
+# The copyright file's License field with its indent and its " ." lines (the
+# field's empty lines) undone; a line of the field that is neither is marked.
+license_terms_of() {
+    sed -n '/^License: Expat$/,$p' "$1" | tail -n +2 |
+        sed 's/^ \.$//; t; s/^ \(..*\)$/\1/; t; s/^/not in the field: /'
+}
+
 # What an installed tree must hold: the six programs answering --help and
-# --version, the manual pages as written, the sample data.
+# --version, the manual pages as written (with the suffix SUFFIX of their
+# compression, if any), the changelog of this version, the licence as the
+# copyright file, the sample data.
 check_tree() {
-    local name=$1 bin=$2 man=$3 doc=$4
+    local name=$1 bin=$2 man=$3 doc=$4 suffix=$5
     for tool in "${tools[@]}"; do
         [ -x "$bin/$tool" ] || fail "$name: $bin/$tool is missing"
-        cmp -s "$source/$tool/$tool.1" "$man/man1/$tool.1" ||
-            fail "$name: manual page $tool.1 is missing or differs"
+        text_of "$man/man1/$tool.1$suffix" | cmp -s "$source/$tool/$tool.1" - ||
+            fail "$name: manual page $tool.1$suffix is missing or differs"
         if ready "$bin" "$tool"; then
             [ "$("$bin/$tool" --version | tr -d '\r')" = "$tool $version" ] ||
                 fail "$name: $tool --version does not print '$tool $version'"
@@ -81,8 +98,16 @@ check_tree() {
                 fail "$name: $tool --help prints no usage line"
         fi
     done
-    cmp -s "$source/doc/portfolio-files.5" "$man/man5/portfolio-files.5" ||
-        fail "$name: manual page portfolio-files.5 is missing or differs"
+    text_of "$man/man5/portfolio-files.5$suffix" | cmp -s "$source/doc/portfolio-files.5" - ||
+        fail "$name: manual page portfolio-files.5$suffix is missing or differs"
+    text_of "$doc/changelog$suffix" >"$tmp/changelog"
+    [ "$(dpkg-parsechangelog -l "$tmp/changelog" -S Version 2>/dev/null)" = "$version" ] ||
+        fail "$name: changelog$suffix is missing or its latest entry is not version $version"
+    grep -qxF "Copyright: $(sed -n 's/^Copyright (c) //p' "$source/LICENSE")" "$doc/copyright" ||
+        fail "$name: the copyright file does not name the licence's holders"
+    sed -n '/^Permission is hereby granted/,$p' "$source/LICENSE" |
+        cmp -s - <(license_terms_of "$doc/copyright") ||
+        fail "$name: the copyright file does not hold the terms of LICENSE"
     diff -r -x .gitattributes "$source/samples" "$doc/samples" >/dev/null ||
         fail "$name: the sample data in $doc/samples differs from samples/"
 }
@@ -99,7 +124,7 @@ ref=$tmp/reference
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 ||
     { cat "$tmp/install.log" >&2; exit 1; }
-check_tree prefix "$prefix/bin" "$prefix/share/man" "$prefix/share/doc/portfolio-tools"
+check_tree prefix "$prefix/bin" "$prefix/share/man" "$prefix/share/doc/portfolio-tools" ""
 workflow "$prefix/bin" "$prefix/share/doc/portfolio-tools/samples" "$tmp/run-prefix"
 diff -r "$ref" "$tmp/run-prefix" || fail "prefix: the installed programs' run differs"
 
@@ -113,7 +138,7 @@ echo "package: $(basename "$deb")"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "package: Depends does not name libc6"
 root=$tmp/root
 dpkg -x "$deb" "$root"
-check_tree deb "$root/usr/bin" "$root/usr/share/man" "$root/usr/share/doc/portfolio-tools"
+check_tree deb "$root/usr/bin" "$root/usr/share/man" "$root/usr/share/doc/portfolio-tools" .gz
 workflow "$root/usr/bin" "$root/usr/share/doc/portfolio-tools/samples" "$tmp/run-deb"
 diff -r "$ref" "$tmp/run-deb" || fail "deb: the packaged programs' run differs"
 
