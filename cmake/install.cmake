@@ -56,10 +56,12 @@ in place, each keeping a backup. Quoted listings with fractional prices and
 plain CSV files with the symbol first are read.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# The package holds its manual pages and changelog compressed.
+# The package holds its manual pages and changelog compressed, and its
+# lintian overrides.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/stage-debian-package.cmake)
 set(CPACK_TOOLS_MANDIR ${CMAKE_INSTALL_MANDIR})
 set(CPACK_TOOLS_DOCDIR ${tools_docdir})
+set(CPACK_TOOLS_LINTIAN_OVERRIDES ${PROJECT_SOURCE_DIR}/cmake/lintian-overrides)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

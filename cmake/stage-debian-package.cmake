@@ -2,7 +2,8 @@
 # Debian wants and an install into a prefix of one's own does not:
 #   - the manual pages and the changelog gzip-compressed (policy 12.1, 12.7);
 #     gzip -9n keeps neither name nor time in the file, so the same page gives
-#     the same bytes.
+#     the same bytes;
+#   - the package's lintian overrides, where lintian looks for them.
 set(staged "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 
 file(GLOB_RECURSE compressed LIST_DIRECTORIES false "${staged}/${CPACK_TOOLS_MANDIR}/*")
@@ -15,3 +16,7 @@ foreach(file IN LISTS compressed)
     endif()
 endforeach()
 
+set(overrides "${staged}/share/lintian/overrides/${CPACK_PACKAGE_NAME}")
+file(MAKE_DIRECTORY "${staged}/share/lintian/overrides")
+file(COPY_FILE "${CPACK_TOOLS_LINTIAN_OVERRIDES}" "${overrides}")
+file(CHMOD "${overrides}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

@@ -4,7 +4,7 @@
 #   - `cmake --install` into a scratch prefix, which needs no root;
 #   - the Debian package built by cpack, unpacked with `dpkg -x`.
 # Every file and every console text of those runs must equal what the build
-# tree's programs produce on the same data.
+# tree's programs produce on the same data. Lintian then checks the package.
 #
 # usage: install_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
@@ -100,7 +100,7 @@ check_tree() {
     done
     text_of "$man/man5/portfolio-files.5$suffix" | cmp -s "$source/doc/portfolio-files.5" - ||
         fail "$name: manual page portfolio-files.5$suffix is missing or differs"
-    text_of "$doc/changelog$suffix" >"$tmp/changelog"
+    text_of "$doc/changelog$suffix" >"$tmp/changelog" || :
     [ "$(dpkg-parsechangelog -l "$tmp/changelog" -S Version 2>/dev/null)" = "$version" ] ||
         fail "$name: changelog$suffix is missing or its latest entry is not version $version"
     grep -qxF "Copyright: $(sed -n 's/^Copyright (c) //p' "$source/LICENSE")" "$doc/copyright" ||
@@ -141,6 +141,33 @@ dpkg -x "$deb" "$root"
 check_tree deb "$root/usr/bin" "$root/usr/share/man" "$root/usr/share/doc/portfolio-tools" .gz
 workflow "$root/usr/bin" "$root/usr/share/doc/portfolio-tools/samples" "$tmp/run-deb"
 diff -r "$ref" "$tmp/run-deb" || fail "deb: the packaged programs' run differs"
+
+# 3. Lintian on the package. An error (E:) or a warning (W:) fails the test
+# unless the package's overrides (cmake/lintian-overrides) list it with its
+# reason, and so does an override that no longer matches. --show-overrides
+# prints the comment that lintian takes as an override's reason as an N: line
+# right before the override's O: line. (With --show-overrides, lintian's
+# --fail-on counts the overridden tags too: the tags are read from its output.)
+lintian_check() {
+    local out=$tmp/lintian.out status=0
+    lintian --display-info --show-overrides --fail-on none "$deb" >"$out" 2>&1 || status=$?
+    local failed=$failures
+    [ "$status" -eq 0 ] || fail "lintian: failed with status $status"
+    ! grep -q '^[EW]: ' "$out" || fail "lintian: errors or warnings in the package"
+    ! grep -q ': unused-override ' "$out" || fail "lintian: an override no longer matches"
+    awk '/^O: / && previous !~ /^N: / { bad = 1 } { previous = $0 } END { exit bad }' "$out" ||
+        fail "lintian: an override without its reason"
+    if [ "$failures" -gt "$failed" ]; then
+        grep -v '^running with root privileges' "$out" >&2
+    else
+        echo "lintian: no error or warning, $(grep -c '^O: ' "$out") overridden"
+    fi
+}
+if command -v lintian >/dev/null; then
+    lintian_check
+else
+    fail "lintian is not installed (script/bootstrap installs it)"
+fi
 
 echo "ran: $(cd "$ref" && ls ./*.out | sed 's|^\./||; s|\.out$||' | tr '\n' ' ')"
 if [ "$failures" -gt 0 ]; then
