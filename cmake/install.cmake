@@ -16,7 +16,10 @@ foreach(tool IN LISTS TOOLS)
 endforeach()
 install(FILES doc/portfolio-files.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 
-install(FILES README.md doc/changelog DESTINATION ${tools_docdir})
+# The README of an installed suite is written for its user, not for the
+# source tree.
+install(FILES doc/README.installed.md DESTINATION ${tools_docdir} RENAME README.md)
+install(FILES doc/changelog DESTINATION ${tools_docdir})
 
 # The copyright file states the licence of LICENSE in Debian's machine-readable
 # form: its copyright line goes to the Copyright field, its terms, indented,

@@ -83,8 +83,8 @@ license_terms_of() {
 
 # What an installed tree must hold: the six programs answering --help and
 # --version, the manual pages as written (with the suffix SUFFIX of their
-# compression, if any), the changelog of this version, the licence as the
-# copyright file, the sample data.
+# compression, if any), the README for the installed suite, the changelog of
+# this version, the licence as the copyright file, the sample data.
 check_tree() {
     local name=$1 bin=$2 man=$3 doc=$4 suffix=$5
     for tool in "${tools[@]}"; do
@@ -100,6 +100,8 @@ check_tree() {
     done
     text_of "$man/man5/portfolio-files.5$suffix" | cmp -s "$source/doc/portfolio-files.5" - ||
         fail "$name: manual page portfolio-files.5$suffix is missing or differs"
+    cmp -s "$source/doc/README.installed.md" "$doc/README.md" ||
+        fail "$name: README.md is missing or is not doc/README.installed.md"
     text_of "$doc/changelog$suffix" >"$tmp/changelog" || :
     [ "$(dpkg-parsechangelog -l "$tmp/changelog" -S Version 2>/dev/null)" = "$version" ] ||
         fail "$name: changelog$suffix is missing or its latest entry is not version $version"
