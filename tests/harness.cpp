@@ -82,7 +82,10 @@ run_result run(const scratch& dir, const std::string& tool, const std::vector<st
         in.write(options.input.data(), static_cast<std::streamsize>(options.input.size()));
     }
     std::string program = tool_path(tool);
-    std::vector<std::string> argv_text{program};
+    std::vector<std::string> argv_text = options.wrapper;
+    argv_text.push_back(program);
+    if (!options.wrapper.empty())
+        program = options.wrapper[0];
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argv_text)

@@ -31,6 +31,7 @@ struct run_options {
     long file_size_limit = -1;     // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
     long open_files_limit = -1;    // RLIMIT_NOFILE
     std::vector<std::string> env;  // extra NAME=value entries
+    std::vector<std::string> wrapper;  // a command the tool runs under (strace ...)
 };
 
 struct run_result {

@@ -325,17 +325,27 @@ void open_listing(text_view name, line_file& input, line_file& output, place at_
 // ---------------------------------------------------------------------------
 // Rewriting a file in place
 
-/// The backup name: name cut at its first "." followed by ".bak".
+/// The backup name: the name's directory part as it stands, then its last
+/// part cut at its first "." that is not its first character, and ".bak".
 void make_backup_name(text_view name, text_target backup);
-/// Checks that the named file exists and can be rewritten, and makes the
-/// backup name.  Ends the run with the not-found message when the file does
-/// not exist, and with a message when the backup name designates the file.
-void prepare_backup(text_view name, text_target backup);
-/// Moves the file to its backup name (replacing an older backup), opens the
-/// backup as input and creates the name afresh as output.
-void make_backup(text_view name, text_view backup, line_file& input, line_file& output);
-/// prepare_backup and make_backup in one.
-void replace_with_backup(text_view name, text_target backup, line_file& input, line_file& output);
+/// Checks that the named file exists and is a file that can be rewritten:
+/// a symbolic link is followed to the file itself, whose name goes into
+/// file, and the backup name is made beside it.  Ends the run with the
+/// not-found message when there is no such file (a dangling link or a loop
+/// too), and with a message when it is not a regular file or the backup
+/// name designates it.  An empty name passes: begin_rewrite stops for it.
+void prepare_rewrite(text_view name, text_target file, text_target backup);
+/// Opens the file for reading as input, and a new temporary file beside it
+/// for writing the new content as output.  An empty name, and a backup name
+/// that something other than a file holds, stop the run before any file is
+/// touched.
+void begin_rewrite(text_view file, text_view backup, line_file& input, line_file& output);
+/// The new content is complete: it is written out, synced and closed
+/// (failures stop the run at the given place, the file unchanged), then the
+/// former content takes the backup name and the new content the file's
+/// name, keeping its mode (and, for root, its owner).  A break waits until
+/// both are done.  Any end of the run before removes the temporary file.
+void commit_rewrite(line_file& output, text_view file, text_view backup, place at_close);
 
 // ---------------------------------------------------------------------------
 // Texts of the suite
