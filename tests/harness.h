@@ -31,12 +31,14 @@ struct run_options {
     long file_size_limit = -1;     // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
     long open_files_limit = -1;    // RLIMIT_NOFILE
     std::vector<std::string> env;  // extra NAME=value entries
+    bool capture_err = false;      // standard error to run_result::err, not to the test's
 };
 
 struct run_result {
     std::string out;  // everything written to the standard output
     int status = -1;  // exit status, or -1 when the run died by a signal
     int signal = 0;   // the signal that ended the run, if any
+    std::string err;  // what was written to standard error, with capture_err
 };
 
 /// Path of a built tool.

@@ -208,8 +208,8 @@ bool read_common_price(const byte* p, int n, bstring<price_text_limit>& text, do
         return false;
     byte* out = text.at + 1;
     if (i == n) {
-        if (i == 0)
-            return false;
+        if (whole == 0)
+            return false;  // none, or a price of zero
         end_price(text, put_whole(p, whole_digits, out), 0);
         value = static_cast<double>(whole);
         return true;
@@ -224,6 +224,8 @@ bool read_common_price(const byte* p, int n, bstring<price_text_limit>& text, do
                 return false;
             decimals = decimals * 10 + (p[j] - '0');
         }
+        if (whole == 0 && decimals == 0)
+            return false;
         byte* at = put_whole(p, whole_digits, out);
         std::memcpy(at, p + i + 1, 24);  // up to 18 digits, within the line's reach
         end_price(text, at + count, count);
@@ -253,6 +255,8 @@ bool read_common_price(const byte* p, int n, bstring<price_text_limit>& text, do
         return false;
     int twos = __builtin_ctzll(denominator);
     if (twos > largest_power_of_two)
+        return false;
+    if (whole == 0 && numerator == 0)
         return false;
     byte* at = put_whole(p, whole_digits, out);
     if (numerator == 0) {

@@ -390,6 +390,8 @@ const char* quote_fault_text(quote_fault fault) {
             return "not a price";
         case quote_fault::negative_price:
             return "negative price";
+        case quote_fault::zero_price:
+            return "price of zero";
         case quote_fault::zero_denominator:
             return "zero denominator";
         case quote_fault::long_price:

@@ -514,6 +514,7 @@ enum class quote_fault : byte {
     no_price,          // the price field is missing, empty, N/A or null
     bad_price,         // no price of any form read
     negative_price,    // -1.50, $-1.50
+    zero_price,        // 0, 0.00, 0 0/8
     zero_denominator,  // 12 3/0
     long_price,        // past price_whole_limit whole digits or price_decimals_limit decimals
 };

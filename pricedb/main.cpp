@@ -1,0 +1,594 @@
+// pricedb: the prices of quote files as the price history of plain-text
+// accounting: price directives for ledger, hledger or beancount, or a plain
+// CSV quote listing (symbol,date,price) that the suite's tools read again.
+//
+//   pricedb [-f ledger|hledger|beancount|csv] [-c CURRENCY] [-s SYMBOL]
+//           [-d DATE] [-q] [FILE ...]
+//
+// Every line of every file is read by the toolkit's reader of quote files;
+// a line without a price writes nothing and is told on standard error as
+// "pricedb: FILE:LINE: reason" (ten a file, then their count).
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "settings.h"
+#include "toolkit.h"
+
+namespace {
+
+enum class format : byte { ledger, hledger, beancount, csv };
+
+constexpr char usage_text[] =
+    "usage: pricedb [-f ledger|hledger|beancount|csv] [-c CURRENCY] [-s SYMBOL]\n"
+    "               [-d DATE] [-q] [FILE ...]\n"
+    "       pricedb --help | --version\n";
+constexpr char help_text[] =
+    "  Writes the prices of quote files (the suite's quote listings, plain CSV\n"
+    "  with the symbol first, daily-history downloads with a header) as price\n"
+    "  directives, in input order, on standard output:\n"
+    "    -f ledger, hledger  P 2026-12-21 IBM 150.25 USD (the default: ledger)\n"
+    "    -f beancount        2026-12-21 price IBM 150.25 USD\n"
+    "    -f csv              symbol,date,price, then IBM,2026-12-21,150.25\n"
+    "  -c CURRENCY  the currency of the prices (USD; $ for ledger and hledger)\n"
+    "  -s SYMBOL    the symbol of files without a symbol column (else the file\n"
+    "               name up to its first \".\", upper-cased)\n"
+    "  -d DATE      the date of lines without one\n"
+    "  -q           tell only the count of the lines that give no price\n"
+    "  No FILE, or -, reads standard input.  Example: pricedb quotes.csv >> prices.journal\n";
+
+// Beancount 2's commodities: a capital letter, then up to 22 of capitals,
+// digits and ' . _ -, then a capital or a digit.
+constexpr int beancount_symbol_limit = 24;
+// A line written: "P ", the date, the symbol quoted, the price, the currency.
+constexpr int currency_limit = 32;
+constexpr int line_room = 256;
+
+format chosen_format = format::ledger;
+bool quiet = false;
+bool dollar = false;                // -c $: ledger's $150.25
+bstring<currency_limit> currency;   // as the format writes it, without quotes
+bstring<currency_limit + 4> after;  // what follows the price: " USD\n"
+bstring<quote_symbol_limit> own_symbol;
+std::chrono::year_month_day default_date;
+bool has_default_date = false;
+int status = 0;
+
+line_file input;
+quote_file reader;
+quote price;
+
+const char* format_name(format f) {
+    switch (f) {
+        case format::ledger:
+            return "ledger";
+        case format::hledger:
+            return "hledger";
+        case format::beancount:
+            return "beancount";
+        case format::csv:
+            return "csv";
+    }
+    return "ledger";
+}
+
+text_view c_text(const char* s) {
+    return text_view(reinterpret_cast<const byte*>(s), static_cast<int>(std::strlen(s)));
+}
+
+// ---------------------------------------------------------------------------
+// Until the toolkit's line cursor and its standard error are on main, the
+// same from the line files as they are; this section goes then.
+
+struct line_text {
+    text_view text = text_view(nullptr, 0);
+    bool whole = true;
+};
+constexpr int line_view_limit = 65536;
+byte line_room_long[line_view_limit + quote_line_reach];
+line255 line_part;
+
+// The next line of f, its characters readable quote_line_reach from its
+// start; false at the end or after a failure.
+bool next_line(line_file& f, line_text& line) {
+    bool crlf = false;
+    text_view view(nullptr, 0);
+    if (read_line_view(f, view, crlf)) {
+        if (view.chars + quote_line_reach > f.buffer + sizeof f.buffer) {
+            std::memcpy(line_room_long, view.chars, static_cast<size_t>(view.length));
+            view = text_view(line_room_long, view.length);
+        }
+        line = {view, true};
+        return true;
+    }
+    if (at_eof(f) || result_code != 0)
+        return false;
+    int length = 0;
+    line.whole = true;
+    for (bool ended = false; !ended && result_code == 0;) {
+        ended = read_line_part(f, line_part);
+        int n = text_length(line_part),
+            keep = n < line_view_limit - length ? n : line_view_limit - length;
+        std::memcpy(line_room_long + length, line_part.at + 1, static_cast<size_t>(keep));
+        length += keep;
+        line.whole = line.whole && keep == n;
+    }
+    line.text = text_view(line_room_long, length);
+    return result_code == 0;
+}
+
+void say(text_view text) {
+    for (int done = 0; done < text.length;) {
+        ssize_t n =
+            write(STDERR_FILENO, text.chars + done, static_cast<size_t>(text.length - done));
+        if (n <= 0 && errno != EINTR)
+            return;
+        done += n > 0 ? static_cast<int>(n) : 0;
+    }
+}
+
+// The system's text for a failure of a line file, by its result code.
+const char* failure_text(uint16_t code) {
+    switch (code) {
+        case 2:
+        case 3:
+            return std::strerror(ENOENT);
+        case 4:
+            return std::strerror(EMFILE);
+        case 5:
+            return std::strerror(errno == EACCES ? EACCES : EISDIR);
+        default:
+            return std::strerror(errno);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+void say(const char* text) { say(c_text(text)); }
+
+void say_number(int64_t n) {
+    byte digits[24];
+    int i = sizeof digits;
+    do {
+        digits[--i] = static_cast<byte>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    say(text_view(digits + i, static_cast<int>(sizeof digits) - i));
+}
+
+// "pricedb: FILE: " or "pricedb: FILE:LINE: ", the start of every message
+// about a file.
+void say_file(const char* name, int64_t line) {
+    say("pricedb: ");
+    say(name);
+    say(":");
+    if (line > 0) {
+        say_number(line);
+        say(":");
+    }
+    say(" ");
+}
+
+// A wrong option: the message and the usage, and the run ends.
+[[noreturn]] void usage_error(text_view what, const char* argument) {
+    say("pricedb: ");
+    say(what);
+    say(": ");
+    say(argument);
+    say("\n");
+    say(usage_text);
+    end_run(1);
+}
+
+// "-c: a currency that beancount cannot read", and the like.
+[[noreturn]] void unreadable(const char* option, const char* what, const char* argument) {
+    bstring<80> text;
+    text_assign(text, option);
+    text_append(text, ": a ");
+    text_append(text, what);
+    text_append(text, " that ");
+    text_append(text, format_name(chosen_format));
+    text_append(text, " cannot read");
+    usage_error(text, argument);
+}
+
+bool is_letter(byte c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A text of UTF-8 characters only: an accounting tool that reads its file
+// as UTF-8 refuses the whole file for a single stray byte.
+bool is_utf8(text_view s) {
+    for (int i = 0; i < s.length;) {
+        byte c = s.chars[i];
+        int extra = 0;
+        uint32_t code = c, least = 0;
+        if (c >= 0x80) {
+            if ((c & 0xE0) == 0xC0)
+                extra = 1, code = c & 0x1F, least = 0x80;
+            else if ((c & 0xF0) == 0xE0)
+                extra = 2, code = c & 0x0F, least = 0x800;
+            else if ((c & 0xF8) == 0xF0)
+                extra = 3, code = c & 0x07, least = 0x10000;
+            else
+                return false;
+        }
+        if (i + extra >= s.length)
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            byte next = s.chars[i + k];
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and codes past U+10FFFF are no characters.
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// How ledger and hledger take a commodity: bare when made of letters only,
+// else between double quotes, which cannot hold a double quote, a
+// semicolon, a blank or a control character.
+enum class commodity_form : byte { bare, quoted, none };
+
+commodity_form ledger_form(text_view s) {
+    bool letters = s.length > 0;
+    for (int i = 0; i < s.length; ++i) {
+        byte c = s.chars[i];
+        if (c == '"' || c == ';' || c == ' ' || c < 0x20 || c == 0x7F)
+            return commodity_form::none;
+        letters = letters && is_letter(c);
+    }
+    if (letters)
+        return commodity_form::bare;
+    return s.length > 0 && is_utf8(s) ? commodity_form::quoted : commodity_form::none;
+}
+
+// A beancount commodity, upper-cased into out; false when the symbol
+// cannot be one.
+bool beancount_form(text_view s, byte* out) {
+    if (s.length < 2 || s.length > beancount_symbol_limit)
+        return false;
+    for (int i = 0; i < s.length; ++i) {
+        byte c = char_upcase(s.chars[i]);
+        bool capital = c >= 'A' && c <= 'Z', digit = c >= '0' && c <= '9';
+        bool inner = c == '\'' || c == '.' || c == '_' || c == '-';
+        if (!(capital || (i > 0 && (digit || (inner && i < s.length - 1)))))
+            return false;
+        out[i] = c;
+    }
+    return true;
+}
+
+// The symbol as the format writes it, at out; its length, or -1 when the
+// format cannot hold it.
+int put_symbol(text_view s, byte* out) {
+    switch (chosen_format) {
+        case format::ledger:
+        case format::hledger: {
+            commodity_form form = ledger_form(s);
+            if (form == commodity_form::none)
+                return -1;
+            if (form == commodity_form::bare) {
+                std::memcpy(out, s.chars, static_cast<size_t>(s.length));
+                return s.length;
+            }
+            out[0] = '"';
+            std::memcpy(out + 1, s.chars, static_cast<size_t>(s.length));
+            out[s.length + 1] = '"';
+            return s.length + 2;
+        }
+        case format::beancount:
+            return beancount_form(s, out) ? s.length : -1;
+        case format::csv:
+            break;
+    }
+    // CSV quotes a field that holds a comma or a double quote, and doubles
+    // the double quotes inside.
+    bool plain = true;
+    for (int i = 0; i < s.length; ++i)
+        plain = plain && s.chars[i] != ',' && s.chars[i] != '"';
+    if (plain) {
+        std::memcpy(out, s.chars, static_cast<size_t>(s.length));
+        return s.length;
+    }
+    int n = 0;
+    out[n++] = '"';
+    for (int i = 0; i < s.length; ++i) {
+        if (s.chars[i] == '"')
+            out[n++] = '"';
+        out[n++] = s.chars[i];
+    }
+    out[n++] = '"';
+    return n;
+}
+
+// The standard output took not every line: the run ends, as nothing more
+// can be written.
+[[noreturn]] void output_failed() {
+    say("pricedb: write error: ");
+    say(failure_text(io_result()));
+    say("\n");
+    end_run(1);
+}
+
+byte* put(byte* out, text_view text) {
+    std::memcpy(out, text.chars, static_cast<size_t>(text.length));
+    return out + text.length;
+}
+
+// What became of a price.
+enum class written : byte { line, unreadable_symbol, symbol_is_currency };
+
+// A commodity priced in itself is no price (ledger even stops at it).
+bool is_currency(text_view symbol) {
+    if (chosen_format == format::csv || symbol.length != currency.at[0])
+        return false;
+    for (int i = 0; i < symbol.length; ++i) {
+        byte c =
+            chosen_format == format::beancount ? char_upcase(symbol.chars[i]) : symbol.chars[i];
+        if (c != currency.at[1 + i])
+            return false;
+    }
+    return true;
+}
+
+// The line of a price, when the format can hold its symbol.
+written write_price(const quote& q) {
+    byte line[line_room];
+    byte* out = line;
+    if (chosen_format == format::ledger || chosen_format == format::hledger) {
+        out = put(put(out, "P "), q.date_text);
+        *out++ = ' ';
+    } else if (chosen_format == format::beancount) {
+        out = put(put(out, q.date_text), " price ");
+    }
+    int symbol = put_symbol(q.symbol, out);
+    if (symbol < 0)
+        return written::unreadable_symbol;
+    if (is_currency(q.symbol))
+        return written::symbol_is_currency;
+    out += symbol;
+    if (chosen_format == format::csv) {
+        *out++ = ',';
+        out = put(out, q.date_text);
+        *out++ = ',';
+    } else {
+        out = put(out, dollar ? " $" : " ");
+    }
+    out = put(put(out, q.price_text), after);
+    write_text(console_out, text_view(line, static_cast<int>(out - line)));
+    if (result_code != 0)
+        output_failed();
+    return written::line;
+}
+
+// Tells why the line gave no price, when it is one of those to tell.
+void tell_fault(const char* name, text_view reason, text_view field, bool cut) {
+    if (!count_quote_fault(reader, quiet))
+        return;
+    say_file(name, reader.line_number);
+    say(reason);
+    if (field.length > 0) {
+        say(": \"");
+        say(field);
+        say(cut ? "...\"" : "\"");
+    }
+    say("\n");
+}
+
+void tell_symbol_fault(const char* name, const quote& q, written why) {
+    byte reason[64];
+    byte* end = put(put(reason, "symbol that "), c_text(format_name(chosen_format)));
+    end = put(end, " cannot read");
+    if (why == written::symbol_is_currency)
+        end = put(reason, "symbol is the currency");
+    tell_fault(name, text_view(reason, static_cast<int>(end - reason)), q.symbol, false);
+}
+
+// Reads every line of the open input; false when the file's symbol is
+// missing (the rest of it is not read).
+bool read_prices(const char* name) {
+    line_text line;
+    while (next_line(input, line)) {
+        switch (read_quote_line(reader, line.text, line.whole, price)) {
+            case quote_kind::price:
+                if (written why = write_price(price); why != written::line)
+                    tell_symbol_fault(name, price, why);
+                break;
+            case quote_kind::passed:
+                break;
+            case quote_kind::fault:
+                tell_fault(name, quote_fault_text(reader.fault), reader.fault_text,
+                           reader.fault_text_cut);
+                break;
+            case quote_kind::named:
+                if (!quiet) {
+                    say_file(name, 0);
+                    say("symbol ");
+                    say(reader.own_symbol);
+                    say(", from the file's name\n");
+                }
+                break;
+            case quote_kind::unnamed:
+                say_file(name, reader.line_number);
+                say("no symbol column: give the symbol with -s\n");
+                return false;
+        }
+    }
+    return true;
+}
+
+// One file, named as on the command line ("-": standard input).
+void read_file(const char* name) {
+    bool standard = std::strcmp(name, "-") == 0;
+    size_t length = std::strlen(name);
+    if (length > 255) {
+        say_file(name, 0);
+        say("file name longer than 255 characters\n");
+        status = 1;
+        return;
+    }
+    text_view path = standard ? text_view("") : c_text(name);
+    open_read(input, path);
+    if (uint16_t code = io_result(); code != 0) {
+        say_file(name, 0);
+        say(failure_text(code));
+        say("\n");
+        status = 1;
+        return;
+    }
+    begin_quote_file(reader, path, own_symbol, has_default_date ? &default_date : nullptr);
+    if (!read_prices(name))
+        status = 1;
+    if (uint16_t code = io_result(); code != 0) {
+        say_file(name, 0);
+        say(failure_text(code));
+        say("\n");
+        status = 1;
+    }
+    int64_t untold = untold_quote_faults(reader, quiet);
+    if (untold > 0) {
+        say_file(name, 0);
+        say_number(untold);
+        say(quiet ? " line" : " more line");
+        say(untold == 1 ? " gave no price\n" : "s gave no price\n");
+    }
+    close_file(input);
+    io_result();
+}
+
+format format_of(const char* name) {
+    for (format f : {format::ledger, format::hledger, format::beancount, format::csv})
+        if (std::strcmp(name, format_name(f)) == 0)
+            return f;
+    usage_error("-f: not a format (ledger, hledger, beancount or csv)", name);
+}
+
+// What follows every price: the currency and the line end, as the format
+// writes the currency; an option error when it cannot.
+void take_currency(const char* name) {
+    text_view c = c_text(name);
+    byte* out = after.at + 1;
+    bool ledger_like = chosen_format == format::ledger || chosen_format == format::hledger;
+    if (c.length > currency_limit)
+        usage_error("-c: currency longer than 32 characters", name);
+    text_assign(currency, c);
+    if (ledger_like && std::strcmp(name, "$") == 0) {
+        dollar = true;
+    } else if (ledger_like || chosen_format == format::beancount) {
+        *out++ = ' ';
+        int n = put_symbol(c, out);
+        if (n < 0)
+            unreadable("-c", "currency", name);
+        bool quoted = out[0] == '"';
+        text_assign(currency, text_view(out + quoted, n - 2 * quoted));
+        out += n;
+    }
+    *out++ = '\n';
+    after.at[0] = static_cast<byte>(out - (after.at + 1));
+}
+
+void take_symbol(const char* symbol) {
+    text_view s = c_text(symbol);
+    byte room[2 * quote_symbol_limit + 2];
+    if (s.length == 0 || s.length > quote_symbol_limit)
+        usage_error("-s: symbol empty or longer than 32 characters", symbol);
+    if (put_symbol(s, room) < 0)
+        unreadable("-s", "symbol", symbol);
+    text_assign(own_symbol, s);
+}
+
+void take_date(const char* date) {
+    if (!read_quote_date(c_text(date), default_date))
+        usage_error("-d: not a date", date);
+    has_default_date = true;
+}
+
+// The option getopt stopped at: a letter of a group of them, or a long one.
+const char* option_named(const char* argument) {
+    static char letter[3] = {'-', 0, 0};
+    if (optopt == 0)
+        return argument;
+    letter[1] = static_cast<char>(optopt);
+    return letter;
+}
+
+// The options; the index of the first file name, or -1 after --help and
+// --version.
+int take_options(int argc, char** argv) {
+    static const option long_options[] = {{"help", no_argument, nullptr, 'h'},
+                                          {"version", no_argument, nullptr, 'V'},
+                                          {nullptr, 0, nullptr, 0}};
+    const char* currency = "USD";
+    const char* symbol = nullptr;
+    const char* date = nullptr;
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, ":f:c:s:d:q", long_options, nullptr)) != -1;) {
+        switch (c) {
+            case 'f':
+                chosen_format = format_of(optarg);
+                break;
+            case 'c':
+                currency = optarg;
+                break;
+            case 's':
+                symbol = optarg;
+                break;
+            case 'd':
+                date = optarg;
+                break;
+            case 'q':
+                quiet = true;
+                break;
+            case 'h':
+                write_text(console_out, c_text(usage_text));
+                write_text(console_out, c_text(help_text));
+                return -1;
+            case 'V':
+                write_text(console_out, "pricedb ");
+                write_text(console_out, setting_version);
+                write_text(console_out, "\n");
+                return -1;
+            case ':':
+                usage_error("option needs an argument", option_named(argv[optind - 1]));
+            default:
+                usage_error("unknown option", option_named(argv[optind - 1]));
+        }
+    }
+    // The options are checked against the format once all are known.
+    take_currency(currency);
+    if (symbol != nullptr)
+        take_symbol(symbol);
+    if (date != nullptr)
+        take_date(date);
+    return optind;
+}
+
+// The end of the run: standard output must have taken every line.
+[[noreturn]] void finish() {
+    close_file(console_out);
+    if (result_code != 0)
+        output_failed();
+    end_run(status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    start_run(argc, argv);
+    int first = take_options(argc, argv);
+    if (first < 0)
+        finish();
+    if (chosen_format == format::csv)
+        write_text(console_out, "symbol,date,price\n");
+    if (first >= argc)
+        read_file("-");
+    for (int i = first; i < argc; ++i)
+        read_file(argv[i]);
+    finish();
+}
