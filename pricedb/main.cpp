@@ -15,6 +15,10 @@
 #include <chrono>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "settings.h"
 #include "toolkit.h"
 
@@ -235,6 +239,41 @@ bool is_utf8(text_view s) {
 // semicolon, a blank or a control character.
 enum class commodity_form : byte { bare, quoted, none };
 
+// The symbols of ASCII letters, digits and points are told in one look at
+// their 32 characters (a bit each): the letters, and the characters that
+// need a closer look (a double quote, a semicolon, a blank, a control
+// character, a byte past ASCII).
+struct symbol_marks {
+    unsigned letters, odd;
+};
+
+symbol_marks mark_symbol(const bstring<quote_symbol_limit>& s) {
+    unsigned letters = 0, odd = 0;
+#if defined(__SSE2__)
+    for (int k = 0; k < 2; ++k) {
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.at + 1 + 16 * k));
+        // Bytes past 127 compare as negative: never letters, always odd.
+        __m128i folded = _mm_or_si128(c, _mm_set1_epi8(0x20));
+        __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                       _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+        __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('"')),
+                                                    _mm_cmpeq_epi8(c, _mm_set1_epi8(';'))),
+                                       _mm_or_si128(_mm_cmplt_epi8(c, _mm_set1_epi8(' ' + 1)),
+                                                    _mm_cmpeq_epi8(c, _mm_set1_epi8(0x7F))));
+        letters |= static_cast<unsigned>(_mm_movemask_epi8(letter)) << (16 * k);
+        odd |= static_cast<unsigned>(_mm_movemask_epi8(special)) << (16 * k);
+    }
+#else
+    for (int i = 0; i < quote_symbol_limit; ++i) {
+        byte c = s.at[1 + i];
+        letters |= static_cast<unsigned>(is_letter(c)) << i;
+        odd |= static_cast<unsigned>(c == '"' || c == ';' || c <= ' ' || c >= 0x7F) << i;
+    }
+#endif
+    unsigned inside = s.at[0] >= 32 ? ~0u : (1u << s.at[0]) - 1;
+    return {letters & inside, odd & inside};
+}
+
 commodity_form ledger_form(text_view s) {
     bool letters = s.length > 0;
     for (int i = 0; i < s.length; ++i) {
@@ -337,31 +376,71 @@ bool is_currency(text_view symbol) {
     return true;
 }
 
+// A bounded string at out, copied in its whole capacity (the line's buffer
+// has room for what stands past its length); the place after its text.
+template <int N>
+byte* put_whole(byte* out, const bstring<N>& s) {
+    std::memcpy(out, s.at + 1, N);
+    return out + s.at[0];
+}
+
+// The symbol of a price as ledger and hledger write it, at out; the place
+// after it, or nullptr when they cannot read it.
+byte* put_ledger_symbol(byte* out, const bstring<quote_symbol_limit>& symbol) {
+    symbol_marks marks = mark_symbol(symbol);
+    unsigned all = symbol.at[0] >= 32 ? ~0u : (1u << symbol.at[0]) - 1;
+    commodity_form form = marks.odd != 0         ? ledger_form(symbol)
+                          : marks.letters == all ? commodity_form::bare
+                                                 : commodity_form::quoted;
+    if (form == commodity_form::none)
+        return nullptr;
+    if (form == commodity_form::bare)
+        return put_whole(out, symbol);
+    *out = '"';
+    out = put_whole(out + 1, symbol);
+    *out = '"';
+    return out + 1;
+}
+
 // The line of a price, when the format can hold its symbol.
 written write_price(const quote& q) {
+    // The line is made straight in the output's buffer when it has room for
+    // the longest (and the fixed copies past its end).
     byte line[line_room];
-    byte* out = line;
+    bool in_place = write_places(console_out) * 64 >= line_room;
+    byte* const start = in_place ? write_spot(console_out) : line;
+    byte* out = start;
     if (chosen_format == format::ledger || chosen_format == format::hledger) {
-        out = put(put(out, "P "), q.date_text);
+        out[0] = 'P';
+        out[1] = ' ';
+        out = put_whole(out + 2, q.date_text);
         *out++ = ' ';
-    } else if (chosen_format == format::beancount) {
-        out = put(put(out, q.date_text), " price ");
+        out = put_ledger_symbol(out, q.symbol);
+        if (out == nullptr)
+            return written::unreadable_symbol;
+        *out++ = ' ';
+        *out = '$';
+        out += dollar;
+    } else {
+        if (chosen_format == format::beancount)
+            out = put(put(out, q.date_text), " price ");
+        int symbol = put_symbol(q.symbol, out);
+        if (symbol < 0)
+            return written::unreadable_symbol;
+        out += symbol;
+        if (chosen_format == format::csv) {
+            *out++ = ',';
+            out = put(out, q.date_text);
+        }
+        *out++ = chosen_format == format::csv ? ',' : ' ';
     }
-    int symbol = put_symbol(q.symbol, out);
-    if (symbol < 0)
-        return written::unreadable_symbol;
     if (is_currency(q.symbol))
         return written::symbol_is_currency;
-    out += symbol;
-    if (chosen_format == format::csv) {
-        *out++ = ',';
-        out = put(out, q.date_text);
-        *out++ = ',';
-    } else {
-        out = put(out, dollar ? " $" : " ");
-    }
-    out = put(put(out, q.price_text), after);
-    write_text(console_out, text_view(line, static_cast<int>(out - line)));
+    out = put_whole(put_whole(out, q.price_text), after);
+    if (in_place)
+        write_placed(console_out, static_cast<int>(out - start));
+    else
+        write_text(console_out, text_view(line, static_cast<int>(out - line)));
     if (result_code != 0)
         output_failed();
     return written::line;

@@ -265,11 +265,11 @@ bool read_common_price(const byte* p, int n, bstring<price_text_limit>& text, do
         return true;
     }
     if (twos <= table_twos) {
-        const sixty_fourth& decimals = sixty_fourths.of[numerator << (table_twos - twos)];
+        uint64_t sixty_fourths_of = numerator << (table_twos - twos);
+        const sixty_fourth& decimals = sixty_fourths.of[sixty_fourths_of];
         put_word(at, decimals.digits);
         text.at[0] = static_cast<byte>(at + decimals.count - (text.at + 1));
-        value = static_cast<double>(whole) +
-                static_cast<double>(numerator) / static_cast<double>(denominator);
+        value = static_cast<double>(whole) + static_cast<double>(sixty_fourths_of) / 64;
         return true;
     }
     // n / 2^a is n * 5^a / 10^a: a decimals, the last a 5 once n is odd.
