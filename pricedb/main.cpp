@@ -9,9 +9,7 @@
 // a line without a price writes nothing and is told on standard error as
 // "pricedb: FILE:LINE: reason" (ten a file, then their count).
 #include <getopt.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -83,73 +81,7 @@ text_view c_text(const char* s) {
     return text_view(reinterpret_cast<const byte*>(s), static_cast<int>(std::strlen(s)));
 }
 
-// ---------------------------------------------------------------------------
-// Until the toolkit's line cursor and its standard error are on main, the
-// same from the line files as they are; this section goes then.
-
-struct line_text {
-    text_view text = text_view(nullptr, 0);
-    bool whole = true;
-};
-constexpr int line_view_limit = 65536;
-byte line_room_long[line_view_limit + quote_line_reach];
-line255 line_part;
-
-// The next line of f, its characters readable quote_line_reach from its
-// start; false at the end or after a failure.
-bool next_line(line_file& f, line_text& line) {
-    bool crlf = false;
-    text_view view(nullptr, 0);
-    if (read_line_view(f, view, crlf)) {
-        if (view.chars + quote_line_reach > f.buffer + sizeof f.buffer) {
-            std::memcpy(line_room_long, view.chars, static_cast<size_t>(view.length));
-            view = text_view(line_room_long, view.length);
-        }
-        line = {view, true};
-        return true;
-    }
-    if (at_eof(f) || result_code != 0)
-        return false;
-    int length = 0;
-    line.whole = true;
-    for (bool ended = false; !ended && result_code == 0;) {
-        ended = read_line_part(f, line_part);
-        int n = text_length(line_part),
-            keep = n < line_view_limit - length ? n : line_view_limit - length;
-        std::memcpy(line_room_long + length, line_part.at + 1, static_cast<size_t>(keep));
-        length += keep;
-        line.whole = line.whole && keep == n;
-    }
-    line.text = text_view(line_room_long, length);
-    return result_code == 0;
-}
-
-void say(text_view text) {
-    for (int done = 0; done < text.length;) {
-        ssize_t n =
-            write(STDERR_FILENO, text.chars + done, static_cast<size_t>(text.length - done));
-        if (n <= 0 && errno != EINTR)
-            return;
-        done += n > 0 ? static_cast<int>(n) : 0;
-    }
-}
-
-// The system's text for a failure of a line file, by its result code.
-const char* failure_text(uint16_t code) {
-    switch (code) {
-        case 2:
-        case 3:
-            return std::strerror(ENOENT);
-        case 4:
-            return std::strerror(EMFILE);
-        case 5:
-            return std::strerror(errno == EACCES ? EACCES : EISDIR);
-        default:
-            return std::strerror(errno);
-    }
-}
-
-// ---------------------------------------------------------------------------
+void say(text_view text) { write_text(console_err, text); }
 
 void say(const char* text) { say(c_text(text)); }
 
@@ -349,8 +281,10 @@ int put_symbol(text_view s, byte* out) {
 // The standard output took not every line: the run ends, as nothing more
 // can be written.
 [[noreturn]] void output_failed() {
+    const char* text = io_failure_text();
+    io_result();
     say("pricedb: write error: ");
-    say(failure_text(io_result()));
+    say(text);
     say("\n");
     end_run(1);
 }
@@ -404,11 +338,10 @@ byte* put_ledger_symbol(byte* out, const bstring<quote_symbol_limit>& symbol) {
 
 // The line of a price, when the format can hold its symbol.
 written write_price(const quote& q) {
-    // The line is made straight in the output's buffer when it has room for
-    // the longest (and the fixed copies past its end).
+    // The line is made in a buffer of room for the fixed copies past its
+    // end, and goes out as a made text (up to 64 characters, the usual line).
     byte line[line_room];
-    bool in_place = write_places(console_out) * 64 >= line_room;
-    byte* const start = in_place ? write_spot(console_out) : line;
+    byte* const start = line;
     byte* out = start;
     if (chosen_format == format::ledger || chosen_format == format::hledger) {
         out[0] = 'P';
@@ -437,11 +370,12 @@ written write_price(const quote& q) {
     if (is_currency(q.symbol))
         return written::symbol_is_currency;
     out = put_whole(put_whole(out, q.price_text), after);
-    if (in_place)
-        write_placed(console_out, static_cast<int>(out - start));
+    auto length = static_cast<int>(out - start);
+    if (length <= 64)
+        write_made_text(console_out, start, length);
     else
-        write_text(console_out, text_view(line, static_cast<int>(out - line)));
-    if (result_code != 0)
+        write_text(console_out, text_view(start, length));
+    if (io_failure_pending())
         output_failed();
     return written::line;
 }
@@ -502,6 +436,20 @@ bool read_prices(const char* name) {
     return true;
 }
 
+// A failure of the file pending: told with the system's text, and taken.
+bool told_failure(const char* name) {
+    if (!io_failure_pending())
+        return false;
+    // Taken first: nothing is written while a failure is pending.
+    const char* text = io_failure_text();
+    io_result();
+    say_file(name, 0);
+    say(text);
+    say("\n");
+    status = 1;
+    return true;
+}
+
 // One file, named as on the command line ("-": standard input).
 void read_file(const char* name) {
     bool standard = std::strcmp(name, "-") == 0;
@@ -514,22 +462,12 @@ void read_file(const char* name) {
     }
     text_view path = standard ? text_view("") : c_text(name);
     open_read(input, path);
-    if (uint16_t code = io_result(); code != 0) {
-        say_file(name, 0);
-        say(failure_text(code));
-        say("\n");
-        status = 1;
+    if (told_failure(name))
         return;
-    }
     begin_quote_file(reader, path, own_symbol, has_default_date ? &default_date : nullptr);
     if (!read_prices(name))
         status = 1;
-    if (uint16_t code = io_result(); code != 0) {
-        say_file(name, 0);
-        say(failure_text(code));
-        say("\n");
-        status = 1;
-    }
+    told_failure(name);
     int64_t untold = untold_quote_faults(reader, quiet);
     if (untold > 0) {
         say_file(name, 0);
@@ -651,7 +589,7 @@ int take_options(int argc, char** argv) {
 // The end of the run: standard output must have taken every line.
 [[noreturn]] void finish() {
     close_file(console_out);
-    if (result_code != 0)
+    if (io_failure_pending())
         output_failed();
     end_run(status);
 }

@@ -170,7 +170,8 @@ TEST(Pricedb, ToldEveryReasonALineGivesNoPriceWithItsFileAndLine) {
          "B,2026-12-21,1",
          "symbol that ledger cannot read: \"A\xff"
          "B\""},
-        {"IBM,2026-12-21," + std::string(70000, '1'), "line too long"},
+        // Longer than the reader takes whole (a chunk of the line file).
+        {"IBM,2026-12-21," + std::string(600000, '1'), "line too long"},
     };
     for (const auto& c : cases) {
         harness::scratch dir;
