@@ -77,6 +77,7 @@ run_result run(const scratch& dir, const std::string& tool, const std::vector<st
                const run_options& options) {
     std::string in_path = dir.path + "/../" + std::string(basename(dir.path.c_str())) + ".stdin";
     std::string out_path = dir.path + "/../" + std::string(basename(dir.path.c_str())) + ".stdout";
+    std::string err_path = dir.path + "/../" + std::string(basename(dir.path.c_str())) + ".stderr";
     {
         std::ofstream in(in_path, std::ios::binary | std::ios::trunc);
         in.write(options.input.data(), static_cast<std::streamsize>(options.input.size()));
@@ -111,6 +112,13 @@ run_result run(const scratch& dir, const std::string& tool, const std::vector<st
         dup2(out, 1);
         close(in);
         close(out);
+        if (options.capture_err) {
+            int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (err < 0)
+                _exit(127);
+            dup2(err, 2);
+            close(err);
+        }
         if (options.file_size_limit >= 0) {
             signal(SIGXFSZ, SIG_IGN);
             rlimit lim{static_cast<rlim_t>(options.file_size_limit),
@@ -136,6 +144,13 @@ run_result run(const scratch& dir, const std::string& tool, const std::vector<st
     std::ostringstream all;
     all << out.rdbuf();
     result.out = all.str();
+    if (options.capture_err) {
+        std::ifstream err(err_path, std::ios::binary);
+        std::ostringstream err_all;
+        err_all << err.rdbuf();
+        result.err = err_all.str();
+        unlink(err_path.c_str());
+    }
     unlink(in_path.c_str());
     unlink(out_path.c_str());
     return result;

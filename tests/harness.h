@@ -32,12 +32,14 @@ struct run_options {
     long open_files_limit = -1;    // RLIMIT_NOFILE
     std::vector<std::string> env;  // extra NAME=value entries
     std::vector<std::string> wrapper;  // a command the tool runs under (strace ...)
+    bool capture_err = false;      // standard error to run_result::err, not to the test's
 };
 
 struct run_result {
     std::string out;  // everything written to the standard output
     int status = -1;  // exit status, or -1 when the run died by a signal
     int signal = 0;   // the signal that ended the run, if any
+    std::string err;  // what was written to standard error, with capture_err
 };
 
 /// Path of a built tool.
