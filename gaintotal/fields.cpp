@@ -1,6 +1,8 @@
 // What gaintotal reads of a line.
 #include "fields.h"
 
+namespace gaintotal {
+
 namespace {
 
 constexpr uint64_t field_bytes = 0x0000FFFFFFFFFFFF;  // the six bytes of a field word
@@ -66,8 +68,10 @@ bool usual_fields(text_view line, int32_t& first, int32_t& second) {
 }
 
 bool is_totals_line(text_view line) {
-    constexpr char head[] = "Totals                      ";  // 22 blanks after the word
-    if (!starts_with(line, 0, head, sizeof head - 1))
+    static constexpr char head[] = "Totals                      ";  // 22 blanks after the word
+    // Most lines are told apart by their first character.
+    if (line.length < static_cast<int>(sizeof head) || line.chars[0] != 'T' ||
+        !starts_with(line, 0, head, sizeof head - 1))
         return false;
     int at = after_number(line, sizeof head - 1);
     if (at < 0 || !starts_with(line, at, "      ", 6))
@@ -95,3 +99,5 @@ bool is_percentage_line(text_view line) {
     return at + tail_length == line.length && (starts_with(line, at, " percentage gain", tail_length) ||
                                                starts_with(line, at, " percentage LOST", tail_length));
 }
+
+}  // namespace gaintotal

@@ -5,6 +5,8 @@
 
 #include "toolkit.h"
 
+namespace gaintotal {
+
 inline constexpr int first_column = 28;
 inline constexpr int second_column = 39;
 inline constexpr int field_width = 6;
@@ -27,3 +29,5 @@ bool is_difference_line(text_view line);
 /// an optional "-", digits, ".", one digit and " percentage gain" or
 /// " percentage LOST" (a number is an optional "-" and digits).
 bool is_percentage_line(text_view line);
+
+}  // namespace gaintotal

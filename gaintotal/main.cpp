@@ -11,6 +11,8 @@
 #include "fields.h"
 #include "toolkit.h"
 
+using namespace gaintotal;
+
 namespace {
 
 constexpr place at_input_eof{0x0000, 0x0086};

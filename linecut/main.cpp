@@ -4,8 +4,11 @@
 // and the former content stays under the backup name.  Lines of any length
 // are tested whole and the others written back as they stood, line ends and
 // letter case and all.
+#include "cutting.h"
 #include "settings.h"
 #include "toolkit.h"
+
+using namespace linecut;
 
 namespace {
 
@@ -37,32 +40,18 @@ line_file output;
 
 void say(text_view text) { write_console_line(text, at_console); }
 
-// An empty search text is in no line: pressing Enter removes nothing.
-bool holds_search_text(line_text& line) {
-    return text_length(search_text) > 0 && line_holds_any_case(input, line, search_text);
-}
-
-// The fast way: the lines ahead in the input up to the next one that holds
-// the search text are kept as they stand, without a look at each.  The
-// search text holds no line end, so none of them holds it.
-void copy_lines_without_search_text() {
-    text_view ahead = lines_ahead(input);
-    int at = text_length(search_text) == 0 ? -1 : text_index_any_case(search_text, ahead);
-    copy_lines_before(output, input, ahead.chars + (at < 0 ? ahead.length : at));
-}
-
 // Performance-critical: the line loop with everything it calls built into
 // it (1.1 times a copy of the input).
 [[gnu::flatten]] void cut_lines() {
     line_text line;
     for (;;) {
         if (fast_kernels) {
-            copy_lines_without_search_text();
+            copy_lines_without(input, output, search_text);
             check(at_line_write);
         }
         if (!next_line(input, line))
             break;
-        if (!holds_search_text(line))
+        if (!line_is_removed(input, line, search_text))
             copy_line(output, input, line);
         check(at_line_write);
     }

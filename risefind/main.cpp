@@ -9,6 +9,8 @@
 #include "toolkit.h"
 #include "value.h"
 
+using namespace risefind;
+
 namespace {
 
 constexpr int key_width = 12;

@@ -1,6 +1,8 @@
 // The value of a line of a decimal price listing.
 #include "value.h"
 
+namespace risefind {
+
 int32_t line_value(text_view line) {
     int length = line.length;
     while (length >= value_column && line.chars[length - 1] == ' ')
@@ -28,3 +30,5 @@ int32_t usual_line_value(text_view line) {
     uint64_t word = word_at(line.chars + line.length - 8) & ~low_bytes(8 - count);
     return static_cast<int32_t>(eight_digits_value(word));
 }
+
+}  // namespace risefind

@@ -4,6 +4,8 @@
 
 #include "toolkit.h"
 
+namespace risefind {
+
 inline constexpr int value_column = 32;
 
 /// The rule: the number that the line holds from column 32 to its end, its
@@ -15,3 +17,5 @@ int32_t line_value(text_view line);
 /// number; -1 for any other line, which the rule takes.  The line can be
 /// read 48 characters from its start.
 int32_t usual_line_value(text_view line);
+
+}  // namespace risefind

@@ -8,6 +8,8 @@
 #include "price.h"
 #include "toolkit.h"
 
+using namespace todecimal;
+
 namespace {
 
 constexpr byte progress_row = 12;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
+namespace todecimal {
+
 namespace {
 
 constexpr int price_field = 3;  // the field of a plain line that holds the price
@@ -350,3 +352,5 @@ bool convert_usual_line(text_view line, byte* progress, int& progress_length, by
     listing_length = at + whole_length + 4;
     return true;
 }
+
+}  // namespace todecimal

@@ -4,6 +4,8 @@
 
 #include "toolkit.h"
 
+namespace todecimal {
+
 inline constexpr int name_width = 20;
 inline constexpr int value_column = 32;
 inline constexpr int value_width = 4;
@@ -47,3 +49,5 @@ int put_listing_line(text_view line, int name_length, int64_t value, byte* out);
 /// characters from its start.
 bool convert_usual_line(text_view line, byte* progress, int& progress_length, byte* listing,
                         int& listing_length);
+
+}  // namespace todecimal

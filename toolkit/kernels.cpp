@@ -56,30 +56,60 @@ bool tier_available(kernel_tier t) {
     }
 }
 
-kernel_tier current_tier() { return tier; }
+
+namespace {
+
+bool tier_decided = false;
+
+// The tier TOOLKIT_TIER asks for, or the best the processor has; what
+// cannot be taken is found and said by choose_tier.
+kernel_tier asked_tier() {
+    const char* asked = std::getenv("TOOLKIT_TIER");
+    if (!fast_kernels)
+        return kernel_tier::portable;
+    if (asked != nullptr)
+        for (const tier_name& t : tier_names)
+            if (std::strcmp(asked, t.name) == 0 && tier_available(t.tier))
+                return t.tier;
+    return best_tier();
+}
+
+// Decided once, at the first question, whenever it comes.
+kernel_tier decided_tier() {
+    if (!tier_decided) {
+        tier = asked_tier();
+        tier_decided = true;
+    }
+    return tier;
+}
+
+// The 16-byte masks are taken for every line: the usual tier is the one the
+// compiler is told to expect.
+bool portable_tier() { return __builtin_expect(tier == kernel_tier::portable, 0); }
+
+}  // namespace
+
+
+
+kernel_tier current_tier() { return decided_tier(); }
 
 void choose_tier(const char* tool) {
-    if (!fast_kernels) {
-        tier = kernel_tier::portable;
-        return;
-    }
     const char* asked = std::getenv("TOOLKIT_TIER");
-    if (asked == nullptr || asked[0] == '\0') {
-        tier = best_tier();
-        return;
-    }
-    for (const tier_name& t : tier_names) {
-        if (std::strcmp(asked, t.name) != 0)
-            continue;
-        if (!tier_available(t.tier)) {
+    if (fast_kernels && asked != nullptr && asked[0] != '\0') {
+        const tier_name* known = nullptr;
+        for (const tier_name& t : tier_names)
+            if (std::strcmp(asked, t.name) == 0)
+                known = &t;
+        if (known == nullptr) {
+            say_on_error_stream(tool, asked, ": unknown");
+            _exit(1);
+        }
+        if (!tier_available(known->tier)) {
             say_on_error_stream(tool, asked, ": not available on this processor");
             _exit(1);
         }
-        tier = t.tier;
-        return;
     }
-    say_on_error_stream(tool, asked, ": unknown");
-    _exit(1);
+    decided_tier();
 }
 
 int find_text_plainly(text_view needle, text_view s, bool any_case) {
@@ -92,6 +122,7 @@ int find_text_plainly(text_view needle, text_view s, bool any_case) {
 #if defined(TOOLKIT_X86_TIERS)
 
 bool mark_line_stops(const byte* p, int n, uint64_t* marks) {
+    kernel_tier tier = decided_tier();
     if (tier == kernel_tier::avx2)
         return avx2::mark_line_stops(p, n, marks);
     if (tier == kernel_tier::sse2)
@@ -102,16 +133,13 @@ bool mark_line_stops(const byte* p, int n, uint64_t* marks) {
 int find_text(text_view needle, text_view s, bool any_case) {
     if (!fast_kernels)
         return find_text_plainly(needle, s, any_case);
+    kernel_tier tier = decided_tier();
     if (tier == kernel_tier::avx2)
         return avx2::find_text(needle, s, any_case);
     if (tier == kernel_tier::sse2)
         return sse2::find_text(needle, s, any_case);
     return portable::find_text(needle, s, any_case);
 }
-
-// The 16-byte masks and the 64-byte copy are taken for every line: the
-// usual tier is the one the compiler is told to expect.
-bool portable_tier() { return __builtin_expect(tier == kernel_tier::portable, 0); }
 
 void copy_64_bytes(byte* to, const byte* from) {
     if (portable_tier())
@@ -121,11 +149,13 @@ void copy_64_bytes(byte* to, const byte* from) {
 }
 
 unsigned byte_bits_16(const byte* p, byte c) {
-    return portable_tier() ? portable::byte_bits_16(p, c) : sse2::byte_bits_16(p, c);
+    return portable_tier() ? portable::byte_bits_16(p, c)
+                                                    : sse2::byte_bits_16(p, c);
 }
 
 unsigned digit_bits_16(const byte* p) {
-    return portable_tier() ? portable::digit_bits_16(p) : sse2::digit_bits_16(p);
+    return portable_tier() ? portable::digit_bits_16(p)
+                                                    : sse2::digit_bits_16(p);
 }
 
 #else

@@ -297,8 +297,9 @@ line_end copy_line(line_file& out, line_file& in, line_text& line) {
     file_state& o = state_of(out);
     file_state& f = state_of(in);
     if (line.whole) {
-        int ending = line.end == line_end::crlf ? 2 : line.end == line_end::none ? 0 : 1;
-        add_to_run(o, f, line.text.chars, line.text.length + ending);
+        // The bytes of each line end, in the order of line_end.
+        static constexpr int ending[] = {2, 1, 1, 0};
+        add_to_run(o, f, line.text.chars, line.text.length + ending[static_cast<int>(line.end)]);
         return line.end;
     }
     put_bytes(o, line.text.chars, line.text.length);

@@ -120,6 +120,13 @@ void end_line_run(file_state& f) {
 }
 
 void add_to_run(file_state& out, file_state& in, const byte* p, int n) {
+    // The usual case: the bytes follow the run, which still fits in the
+    // buffer.  (A run begun stays unwritten while a failure is pending.)
+    if (out.run_length > 0 && p == out.run_start + out.run_length &&
+        out.pending + out.run_length + n < chunk_size) {
+        out.run_length += n;
+        return;
+    }
     if (!writing_allowed(out))
         return;
     if (out.run_length > 0 && p == out.run_start + out.run_length) {

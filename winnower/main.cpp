@@ -5,6 +5,8 @@
 #include "picking.h"
 #include "toolkit.h"
 
+using namespace winnower;
+
 namespace {
 
 constexpr int progress_interval = 1000;

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace winnower {
+
 namespace {
 
 int first_of(text_view s, byte c) {
@@ -155,3 +157,5 @@ int picked_by_name(const name_set& names, text_view line) {
         return is_listed(names, text_view(line.chars + 1, end - 2)) ? 1 : 0;
     return -1;
 }
+
+}  // namespace winnower

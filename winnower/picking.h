@@ -4,6 +4,8 @@
 
 #include "toolkit.h"
 
+namespace winnower {
+
 inline constexpr int control_table_size = 50;
 
 /// The control list, as winnower holds it: one bounded string per line.
@@ -50,3 +52,5 @@ struct name_set {
     byte text[text_size + 256 + 8];
     int text_length = 0;
 };
+
+}  // namespace winnower

@@ -1,0 +1,435 @@
+// Every fast kernel against the plain rule it stands for, on generated
+// inputs: the toolkit's byte kernels in each processor tier against naive
+// versions, and each tool's fast way against its rule.  A kernel answers
+// "not mine" for the forms it does not know; whenever it answers, it must
+// answer as the rule does.  Each table of a kernel is met whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cutting.h"
+#include "fields.h"
+#include "harness.h"
+#include "internal.h"
+#include "picking.h"
+#include "price.h"
+#include "value.h"
+
+using namespace winnower;
+using namespace todecimal;
+using namespace risefind;
+using namespace gaintotal;
+using namespace linecut;
+
+namespace {
+
+using generator = std::mt19937;
+
+// A text with the room after it that the kernels may read (line_reach).
+struct padded {
+    std::vector<byte> bytes;
+    int length;
+    explicit padded(const std::string& s, byte fill = 'p')
+        : bytes(s.size() + line_reach + 64, fill), length(static_cast<int>(s.size())) {
+        std::memcpy(bytes.data(), s.data(), s.size());
+    }
+    text_view view() const { return text_view(bytes.data(), length); }
+};
+
+int between(generator& g, int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(g);
+}
+
+std::string random_text(generator& g, int length, const std::string& alphabet) {
+    std::string s;
+    for (int i = 0; i < length; ++i)
+        s += alphabet[static_cast<size_t>(between(g, 0, static_cast<int>(alphabet.size()) - 1))];
+    return s;
+}
+
+std::string show(text_view t) {
+    return harness::show(std::string(reinterpret_cast<const char*>(t.chars), t.length));
+}
+
+// ---------------------------------------------------------------------------
+// The byte kernels, tier by tier
+
+struct tier_case {
+    const char* name;
+    kernel_tier tier;
+};
+const tier_case tiers[] = {
+    {"portable", kernel_tier::portable},
+    {"sse2", kernel_tier::sse2},
+    {"avx2", kernel_tier::avx2},
+};
+
+bool runs_here(kernel_tier tier) { return tier_available(tier); }
+
+bool marks_of(kernel_tier tier, const byte* p, int n, uint64_t* marks) {
+    switch (tier) {
+#if defined(TOOLKIT_X86_TIERS)
+        case kernel_tier::avx2:
+            return avx2::mark_line_stops(p, n, marks);
+        case kernel_tier::sse2:
+            return sse2::mark_line_stops(p, n, marks);
+#endif
+        default:
+            return portable::mark_line_stops(p, n, marks);
+    }
+}
+
+int search_of(kernel_tier tier, text_view needle, text_view s, bool any_case) {
+    switch (tier) {
+#if defined(TOOLKIT_X86_TIERS)
+        case kernel_tier::avx2:
+            return avx2::find_text(needle, s, any_case);
+        case kernel_tier::sse2:
+            return sse2::find_text(needle, s, any_case);
+#endif
+        default:
+            return portable::find_text(needle, s, any_case);
+    }
+}
+
+TEST(ByteKernels, LineEndMarksOfEveryTier) {
+    generator g(11);
+    for (const auto& t : tiers) {
+        if (!runs_here(t.tier)) {
+            std::printf("tier %s: not available on this processor, not tested\n", t.name);
+            continue;
+        }
+        for (int round = 0; round < 3000; ++round) {
+            int n = between(g, 0, 700);
+            // The bytes past n, up to the next 64, are read: none of them ends a line.
+            std::string text = random_text(g, n, std::string("ab\r\n\x1a\x0d\x8d\x0a\x9a", 9));
+            padded p(text + std::string(64, 'x'));
+            std::vector<uint64_t> marks((n + 63) / 64 + 1, 0xDEADBEEF), plain(marks.size(), 0);
+            bool eof = false;
+            for (int i = 0; i < (n + 63) / 64 * 64; ++i) {
+                byte c = p.bytes[static_cast<size_t>(i)];
+                plain[static_cast<size_t>(i / 64)] |=
+                    static_cast<uint64_t>(c == 13 || c == 10 || c == 26) << (i % 64);
+                eof = eof || c == 26;
+            }
+            plain.back() = 0xDEADBEEF;  // the word after the last is not touched
+            bool said = marks_of(t.tier, p.bytes.data(), n, marks.data());
+            ASSERT_EQ(marks, plain) << t.name << " " << show(p.view());
+            ASSERT_EQ(said, eof) << t.name << " " << show(p.view());
+        }
+    }
+}
+
+TEST(ByteKernels, TextSearchOfEveryTierAsPlaceByPlace) {
+    generator g(12);
+    for (const auto& t : tiers) {
+        if (!runs_here(t.tier)) {
+            std::printf("tier %s: not available on this processor, not tested\n", t.name);
+            continue;
+        }
+        for (int round = 0; round < 20000; ++round) {
+            // Few letters, so that needles are found; quotes, as in the
+            // quoted names that pick the filter bytes another way.
+            const std::string alphabet = round % 2 ? "aAbB\"" : "abcABC\"\xe1\xc1@`[{";
+            std::string s = random_text(g, between(g, 0, 300), alphabet);
+            std::string needle = random_text(g, between(g, 1, 40), alphabet);
+            if (round % 3 == 0 && s.size() >= needle.size() && !s.empty())
+                s.replace(static_cast<size_t>(between(g, 0, static_cast<int>(s.size() - needle.size()))),
+                          needle.size(), needle);
+            padded ps(s), pn(needle);
+            for (bool any_case : {false, true}) {
+                int want = find_text_plainly(pn.view(), ps.view(), any_case);
+                int got = search_of(t.tier, pn.view(), ps.view(), any_case);
+                ASSERT_EQ(got, want) << t.name << (any_case ? " any case " : " exact ")
+                                     << show(pn.view()) << " in " << show(ps.view());
+            }
+        }
+    }
+}
+
+TEST(ByteKernels, SixteenByteMasksOfEveryTier) {
+    generator g(13);
+    for (int round = 0; round < 20000; ++round) {
+        byte p[16];
+        for (byte& b : p)
+            b = static_cast<byte>(round % 4 == 0 ? between(g, 0, 255) : "09/:, \"\xb0"[between(g, 0, 7)]);
+        byte c = static_cast<byte>(between(g, 0, 255));
+        if (round % 2)
+            c = p[between(g, 0, 15)];
+        unsigned bytes = 0, digits = 0;
+        for (int i = 0; i < 16; ++i) {
+            bytes |= static_cast<unsigned>(p[i] == c) << i;
+            digits |= static_cast<unsigned>(p[i] >= '0' && p[i] <= '9') << i;
+        }
+        ASSERT_EQ(portable::byte_bits_16(p, c), bytes);
+        ASSERT_EQ(portable::digit_bits_16(p), digits);
+#if defined(TOOLKIT_X86_TIERS)
+        ASSERT_EQ(sse2::byte_bits_16(p, c), bytes);
+        ASSERT_EQ(sse2::digit_bits_16(p), digits);
+        byte copy[64] = {}, from[64];
+        for (int i = 0; i < 64; ++i)
+            from[i] = static_cast<byte>(round + i);
+        sse2::copy_64_bytes(copy, from);
+        ASSERT_EQ(std::memcmp(copy, from, 64), 0);
+#endif
+    }
+}
+
+// ---------------------------------------------------------------------------
+// winnower: whether a line is picked
+
+TEST(ToolKernels, WinnowerLookupAnswersAsTheRule) {
+    generator g(21);
+    const std::string name_chars = "ABCIMTGE1.-";
+    static control_table table;  // large: not on the stack
+    static name_set names;
+    int answered = 0, total = 0;
+    for (int round = 0; round < 300; ++round) {
+        table.count = between(g, 0, 6);
+        std::vector<std::string> listed;
+        for (int e = 0; e < table.count; ++e) {
+            std::string entry = "\"";
+            int count = between(g, 0, 12);
+            for (int i = 0; i < count; ++i) {
+                std::string name = random_text(g, between(g, 0, 10), name_chars);
+                listed.push_back(name);
+                entry += name + "\"";
+            }
+            if (between(g, 0, 9) == 0)  // a line of another kind
+                entry = random_text(g, between(g, 0, 30), name_chars + "\" ");
+            text_assign(table.entries[e], text_view(reinterpret_cast<const byte*>(entry.data()),
+                                                    static_cast<int>(entry.size())));
+        }
+        index_names(names, table);
+        for (int n = 0; n < 300; ++n) {
+            std::string key = listed.empty() || between(g, 0, 2) == 0
+                                  ? random_text(g, between(g, 0, 12), name_chars)
+                                  : listed[static_cast<size_t>(between(g, 0, static_cast<int>(listed.size()) - 1))];
+            switch (between(g, 0, 5)) {
+                case 0:
+                    key = "\"" + key + "\"";
+                    break;
+                case 1:
+                    key = "\"" + key;  // one quote only
+                    break;
+                case 2:
+                    key = key + " x";  // a blank in the key
+                    break;
+                default:
+                    break;
+            }
+            std::string line = between(g, 0, 9) == 0 ? key + " 12 3/8" : key + ",\"12/21/26\",\"1\"";
+            padded p(line);
+            int fast = picked_by_name(names, p.view());
+            bool plain = is_picked_plainly(p.view(), table);
+            ++total;
+            if (fast < 0)
+                continue;
+            ++answered;
+            ASSERT_EQ(fast == 1, plain) << show(p.view()) << " against " << table.count << " lines";
+        }
+    }
+    // The usual key is the kernel's: most lines are answered by it.
+    EXPECT_GT(answered, total / 2);
+}
+
+// ---------------------------------------------------------------------------
+// todecimal: what a line of a quote listing gives
+
+std::string plain_texts(text_view line) {
+    byte progress[made_text_room], listing[made_text_room];
+    conversion c = convert_line(line);
+    std::string out(reinterpret_cast<const char*>(progress),
+                    static_cast<size_t>(put_progress_text(line, c.name_length, progress)));
+    out += "|";
+    if (c.listed)
+        out.append(reinterpret_cast<const char*>(listing),
+                   static_cast<size_t>(put_listing_line(line, c.name_length, c.value, listing)));
+    return out;
+}
+
+// "" when the kernel does not take the line.
+std::string fast_texts(text_view line) {
+    byte progress[made_text_room], listing[made_text_room];
+    int progress_length = 0, listing_length = 0;
+    if (!convert_usual_line(line, progress, progress_length, listing, listing_length))
+        return "";
+    return std::string(reinterpret_cast<const char*>(progress), static_cast<size_t>(progress_length)) +
+           "|" + std::string(reinterpret_cast<const char*>(listing), static_cast<size_t>(listing_length));
+}
+
+std::string quoted_line(const std::string& name, const std::string& price, const std::string& tail) {
+    return "\"" + name + "\",\"12/21/26\",\"" + price + "\"" + tail;
+}
+
+TEST(ToolKernels, TodecimalUsualLineAsTheRule) {
+    generator g(31);
+    int answered = 0, total = 0;
+    auto check = [&](const std::string& line) {
+        padded p(line, static_cast<byte>(between(g, 0, 255)));
+        std::string fast = fast_texts(p.view());
+        ++total;
+        if (fast.empty())
+            return;
+        ++answered;
+        ASSERT_EQ(fast, plain_texts(p.view())) << harness::show(line);
+    };
+    // Every fraction of the kernel's table, and its neighbours, with every
+    // length of dollars: a wrong entry shows here.
+    for (int denominator = 0; denominator <= 130; ++denominator)
+        for (int numerator = 0; numerator <= denominator + 1; ++numerator)
+            for (const char* dollars : {"", "1", "12", "0", "305", "999999", "1234567"}) {
+                std::string fraction = std::to_string(numerator) + "/" + std::to_string(denominator);
+                std::string price = std::string(dollars) + (dollars[0] ? " " : "") + fraction;
+                check(quoted_line("IBM", price, ",\"+3/8\",\"810\""));
+                check(quoted_line("IBM", std::string(dollars), ",\"0\",\"1\""));
+            }
+    // Every other form the price and the line can take.
+    const std::string digits = "0123456789";
+    for (int round = 0; round < 40000; ++round) {
+        std::string name = random_text(g, between(g, 0, 22), "ABCXYZ");
+        std::string price;
+        switch (between(g, 0, 9)) {
+            case 0:
+                price = random_text(g, between(g, 0, 8), digits);
+                break;
+            case 1:
+                price = random_text(g, between(g, 0, 7), digits) + " " +
+                        random_text(g, between(g, 0, 3), digits) + "/" +
+                        random_text(g, between(g, 0, 3), digits);
+                break;
+            case 2:
+                price = random_text(g, between(g, 0, 4), digits) + "." +
+                        random_text(g, between(g, 0, 3), digits);
+                break;
+            case 3:
+                price = random_text(g, between(g, 0, 12), digits + " /.-+$x");
+                break;
+            default:
+                price = std::to_string(between(g, 1, 480)) + " " +
+                        std::to_string(between(g, 1, 63)) + "/" +
+                        std::to_string(1 << between(g, 0, 7));
+                break;
+        }
+        std::string tail = between(g, 0, 3) == 0 ? random_text(g, between(g, 0, 120), ",\"0123 ")
+                                                  : ",\"+1/8\",\"" + random_text(g, 3, digits) + "\"";
+        std::string line = quoted_line(name, price, tail);
+        if (between(g, 0, 9) == 0)  // a broken line of the listing
+            line.erase(static_cast<size_t>(between(g, 0, static_cast<int>(line.size()) - 1)), 1);
+        check(line);
+    }
+    // Every common price of the table, at least, is the kernel's.
+    EXPECT_GT(answered, 20000) << total;
+}
+
+// ---------------------------------------------------------------------------
+// risefind: the value of a line
+
+TEST(ToolKernels, RisefindUsualValueAsTheRule) {
+    generator g(41);
+    int answered = 0, total = 0;
+    for (int round = 0; round < 100000; ++round) {
+        std::string line = "\"" + random_text(g, between(g, 0, 20), "ABC") + "\"";
+        line.resize(static_cast<size_t>(between(g, 0, 40)), ' ');
+        std::string value = random_text(g, between(g, 0, 3), " ") +
+                            random_text(g, between(g, 0, 10), round % 5 ? "0123456789" : "01 -+$xA");
+        if (line.size() >= 31)
+            line = line.substr(0, 31) + value;
+        padded p(line, static_cast<byte>(between(g, 0, 255)));
+        int32_t fast = usual_line_value(p.view());
+        ++total;
+        if (fast < 0)
+            continue;
+        ++answered;
+        ASSERT_EQ(fast, line_value(p.view())) << harness::show(line);
+    }
+    EXPECT_GT(answered, total / 10);
+}
+
+// ---------------------------------------------------------------------------
+// gaintotal: the two value fields of a line
+
+TEST(ToolKernels, GaintotalUsualFieldsAsTheRule) {
+    generator g(51);
+    int answered = 0, total = 0;
+    for (int round = 0; round < 100000; ++round) {
+        auto field = [&] {
+            switch (between(g, 0, 5)) {
+                case 0:
+                    return random_text(g, 6, "0123456789 -+$\tA");
+                case 1:
+                    return random_text(g, between(g, 0, 6), "0123456789");
+                default: {
+                    std::string digits = random_text(g, between(g, 0, 6), "0123456789");
+                    return std::string(6 - digits.size(), ' ') + digits;
+                }
+            }
+        };
+        std::string line = random_text(g, 27, "STOCK 0123/") + field() + random_text(g, 5, " x") +
+                           field() + random_text(g, between(g, 0, 3), " 9");
+        line.resize(static_cast<size_t>(between(g, 0, 9) == 0 ? between(g, 0, 50) : line.size()),
+                    ' ');
+        padded p(line, static_cast<byte>(between(g, 0, 255)));
+        int32_t first = 0, second = 0;
+        ++total;
+        if (!usual_fields(p.view(), first, second))
+            continue;
+        ++answered;
+        ASSERT_EQ(first, field_value(p.view(), first_column)) << harness::show(line);
+        ASSERT_EQ(second, field_value(p.view(), second_column)) << harness::show(line);
+    }
+    EXPECT_GT(answered, total / 4);
+}
+
+// ---------------------------------------------------------------------------
+// linecut: the lines ahead up to the next that holds the text
+
+// The file linecut's loop writes of content, with or without its fast way.
+std::string cut(const harness::scratch& dir, const std::string& content, const std::string& search,
+                bool fast) {
+    static line_file input, output;
+    dir.put("in", content);
+    open_read(input, text_view(reinterpret_cast<const byte*>(dir.at("in").data()),
+                               static_cast<int>(dir.at("in").size())));
+    open_write(output, text_view(reinterpret_cast<const byte*>(dir.at("out").data()),
+                                 static_cast<int>(dir.at("out").size())));
+    text_view needle(reinterpret_cast<const byte*>(search.data()), static_cast<int>(search.size()));
+    line_text line;
+    for (;;) {
+        if (fast)
+            copy_lines_without(input, output, needle);
+        if (!next_line(input, line))
+            break;
+        if (!line_is_removed(input, line, needle))
+            copy_line(output, input, line);
+    }
+    close_file(input);
+    close_file(output);
+    EXPECT_EQ(io_result(), 0);
+    return dir.get("out");
+}
+
+TEST(ToolKernels, LinecutRunsOfLinesAsLineByLine) {
+    char* argv[] = {const_cast<char*>("test"), nullptr};
+    start_run(1, argv);
+    generator g(61);
+    harness::scratch dir;
+    const char* ends[] = {"\r\n", "\n", "\r", "\n\r", "\r\r\n", "\x1a"};
+    for (int round = 0; round < 400; ++round) {
+        std::string search = random_text(g, between(g, 0, 4), "ibIBm #");
+        std::string content;
+        int lines = between(g, 0, round % 20 == 0 ? 40000 : 60);
+        for (int i = 0; i < lines; ++i) {
+            content += random_text(g, between(g, 0, round % 7 == 0 ? 300 : 40), "aibmIBM x#");
+            content += ends[between(g, 0, 100) < 95 ? 0 : between(g, 0, 5)];
+        }
+        ASSERT_EQ(cut(dir, content, search, true), cut(dir, content, search, false))
+            << harness::show(search) << " in " << content.size() << " bytes";
+    }
+}
+
+}  // namespace
