@@ -1,0 +1,99 @@
+// The series of the symbols read: found by name in a table of every symbol
+// seen, so that a symbol past the charted ones is counted once.
+#include <algorithm>
+
+#include "chart.h"
+
+namespace {
+
+constexpr size_t first_table_size = 256;
+
+uint64_t symbol_hash(std::string_view symbol) {
+    uint64_t h = 14695981039346656037ull;
+    for (char c : symbol)
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
+void place_name(series_set& set, uint64_t hash, uint32_t name) {
+    size_t mask = set.slot_hashes.size() - 1;
+    size_t i = hash & mask;
+    while (set.slot_names[i] != 0)
+        i = (i + 1) & mask;
+    set.slot_hashes[i] = hash;
+    set.slot_names[i] = name;
+}
+
+// Twice the slots, every name placed anew; the table stays at most half full.
+void grow_table(series_set& set) {
+    size_t size = set.slot_hashes.empty() ? first_table_size : 2 * set.slot_hashes.size();
+    set.slot_hashes.assign(size, 0);
+    set.slot_names.assign(size, 0);
+    for (size_t n = 0; n < set.names.size(); ++n)
+        place_name(set, symbol_hash(set.names[n]), static_cast<uint32_t>(n + 1));
+}
+
+// The index of symbol in the order of first appearance; a new symbol is
+// entered.
+size_t symbol_index(series_set& set, std::string_view symbol) {
+    uint64_t hash = symbol_hash(symbol);
+    if (!set.slot_hashes.empty()) {
+        size_t mask = set.slot_hashes.size() - 1;
+        for (size_t i = hash & mask; set.slot_names[i] != 0; i = (i + 1) & mask)
+            if (set.slot_hashes[i] == hash && set.names[set.slot_names[i] - 1] == symbol)
+                return set.slot_names[i] - 1;
+    }
+    if (2 * (set.names.size() + 1) > set.slot_hashes.size())
+        grow_table(set);
+    set.names.emplace_back(symbol);
+    place_name(set, hash, static_cast<uint32_t>(set.names.size()));
+    if (set.names.size() <= max_charted_symbols)
+        set.charted.push_back({std::string(symbol), {}});
+    else
+        ++set.further_symbols;
+    return set.names.size() - 1;
+}
+
+bool earlier(const day_close& a, const day_close& b) { return a.day < b.day; }
+
+// Date order, one close a day: the last added of each date.  Downloads come
+// newest first, so a series in falling order is turned round before the
+// stable sort, which keeps the order of a date's closes.
+void put_in_date_order(std::vector<day_close>& closes) {
+    if (std::is_sorted(closes.begin(), closes.end(), earlier) &&
+        std::adjacent_find(closes.begin(), closes.end(),
+                           [](auto& a, auto& b) { return a.day == b.day; }) == closes.end())
+        return;
+    bool falling = std::is_sorted(closes.rbegin(), closes.rend(), earlier);
+    if (falling)
+        std::reverse(closes.begin(), closes.end());
+    std::stable_sort(closes.begin(), closes.end(), earlier);
+    // Of a run of one date the last added stands last, or first when the
+    // series was turned round.
+    size_t kept = 0;
+    for (size_t i = 0; i < closes.size();) {
+        size_t end = i;
+        while (end < closes.size() && closes[end].day == closes[i].day)
+            ++end;
+        closes[kept++] = falling ? closes[i] : closes[end - 1];
+        i = end;
+    }
+    closes.resize(kept);
+}
+
+}  // namespace
+
+void add_close(series_set& set, std::string_view symbol, int32_t day, double price) {
+    // Most listings give a symbol's days one after another.
+    size_t index = set.last_name >= 0 && set.names[static_cast<size_t>(set.last_name)] == symbol
+                       ? static_cast<size_t>(set.last_name)
+                       : symbol_index(set, symbol);
+    set.last_name = static_cast<int64_t>(index);
+    if (index < set.charted.size())
+        set.charted[index].closes.push_back({day, price});
+}
+
+void finish_series(series_set& set) {
+    for (auto& series : set.charted)
+        put_in_date_order(series.closes);
+}
