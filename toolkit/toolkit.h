@@ -479,3 +479,126 @@ void offer_help(const char* tool, const char* usage);
 void write_console_line(text_view text, place where);
 /// The two credit lines with the build-time author and collection names.
 void write_credit_lines(place where);
+
+// ---------------------------------------------------------------------------
+// Quote files
+//
+// The one reader of the price history that quote files hold, for every
+// program that reads prices by date: the suite's quote listings and
+// !PICKED ("IBM","12/21/26","40 13/16",...), plain CSV with the symbol
+// first, and the daily-history downloads whose header names the columns
+// (Date,Open,High,Low,Close,...).  It is given one line at a time and keeps
+// what it needs of the file between lines; it allocates nothing.
+
+#include <chrono>
+
+/// A symbol that a quote file gives is at most this long.
+inline constexpr int quote_symbol_limit = 32;
+/// A price has at most this many whole digits ...
+inline constexpr int price_whole_limit = 12;
+/// ... and at most this many decimals.
+inline constexpr int price_decimals_limit = 30;
+/// The longest price text: whole digits, the point and the decimals.
+inline constexpr int price_text_limit = price_whole_limit + 1 + price_decimals_limit;
+/// Of a file's lines that give no price, the reasons of this many are told.
+inline constexpr int quote_faults_told = 10;
+
+/// Why a line of a quote file gave no price.
+enum class quote_fault : byte {
+    none,
+    long_line,         // longer than the line reader gives whole
+    no_symbol,         // the symbol field is missing or empty
+    long_symbol,       // longer than quote_symbol_limit
+    no_date,           // the date field is missing or empty, and no default date was given
+    bad_date,          // no date of any form read, or a day that does not exist
+    no_price,          // the price field is missing, empty, N/A or null
+    bad_price,         // no price of any form read
+    negative_price,    // -1.50, $-1.50
+    zero_denominator,  // 12 3/0
+    long_price,        // past price_whole_limit whole digits or price_decimals_limit decimals
+};
+
+/// What one line of a quote file gave.
+enum class quote_kind : byte {
+    price,    // a price, in the quote given
+    passed,   // nothing, in silence: an empty line, the header, the header again, the end marker
+    fault,    // no price, for the reason that the file's fault holds
+    named,    // the header, without a symbol column: the file's symbol is taken from its name
+    unnamed,  // the header, without a symbol column, and the file has no symbol: read no further
+};
+
+/// A price that a line gave.
+struct quote {
+    bstring<quote_symbol_limit> symbol;
+    std::chrono::year_month_day date;
+    bstring<10> date_text;                 // YYYY-MM-DD
+    bstring<price_text_limit> price_text;  // as it is written out: 150.25, 40.8125, 12.666667
+    double price;                          // the same, for drawing
+};
+
+/// A field of a line is looked at up to this many characters.
+inline constexpr int quote_field_room = 64;
+/// The header is kept up to this many characters, to know it again.
+inline constexpr int quote_header_room = 1024;
+
+/// What the reader keeps of one file from line to line.
+struct quote_file {
+    // Given when the file is begun.
+    bstring<quote_symbol_limit> own_symbol;  // -s, else the name's (empty when none)
+    bool symbol_given;                       // own_symbol came from -s
+    bool has_default_date;
+    std::chrono::year_month_day default_date;
+    // Kept from line to line.
+    int64_t line_number;  // of the line read last, from 1
+    bool started;         // a line that is not empty has been read
+    bool header;          // the first such line was a header
+    int symbol_column;    // from 0; -1: the file's own symbol
+    int date_column;
+    int price_column;
+    int header_length;  // the header's whole length; its first characters in header_text
+    byte header_text[quote_header_room];
+    // The last date field read and what it gave: most lines of a file share it.
+    int last_date_length;  // -1: none yet
+    byte last_date_field[16];
+    bool last_date_good;
+    std::chrono::year_month_day last_date;
+    bstring<10> last_date_text;
+    // Fields whose quotes had to be taken out are put together here: the
+    // symbol, the date, the price, any other.
+    byte field_room[4][quote_field_room];
+    // The last line that gave no price: why, and the text of the field at fault.
+    quote_fault fault;
+    bstring<quote_field_room> fault_text;
+    bool fault_text_cut;  // the field was longer than fault_text
+    int64_t fault_count;  // lines that gave no price
+};
+
+/// Reads a date of any form that quote files hold: 2026-12-21, 2026/12/21,
+/// 20261221, 12/21/26, 12/21/2026, 1/5/26, Dec 21 2026, Dec 21, 2026,
+/// 21-Dec-26, 21-Dec-2026 (blanks around it aside); false for any other text,
+/// a day that does not exist, or a year before 1400.
+bool read_quote_date(text_view text, std::chrono::year_month_day& date);
+/// The date as YYYY-MM-DD.
+void date_to_text(std::chrono::year_month_day date, bstring<10>& text);
+/// Reads a price: whole dollars with a fraction (40 13/16, 13/16) or a decimal
+/// (150.25, .5), a leading "$", thousands commas and blanks around aside.  Its
+/// text as written out and its value, or the fault when it is no price.
+quote_fault read_quote_price(text_view text, bstring<price_text_limit>& price_text, double& value);
+/// The symbol of a file that carries none: its base name up to the first ".",
+/// upper-cased (ibm.us.csv gives IBM); empty when that is empty or too long.
+void symbol_from_name(text_view name, bstring<quote_symbol_limit>& symbol);
+/// Begins reading a file: its name (empty for standard input), the symbol
+/// given for files without a symbol column (empty for none: the file's name
+/// gives it then) and the date of lines without one (nullptr for none).
+void begin_quote_file(quote_file& file, text_view name, text_view symbol,
+                      const std::chrono::year_month_day* default_date);
+/// Reads the file's next line (its text without the line end; whole false when
+/// it was too long to be given whole): the price it gives goes to q.
+quote_kind read_quote_line(quote_file& file, text_view line, bool whole, quote& q);
+/// The reason, as the messages give it ("not a date").
+const char* quote_fault_text(quote_fault fault);
+/// Counts a line that gave no price; true when its reason is to be told (one
+/// of the file's first quote_faults_told; none when quiet).
+bool count_quote_fault(quote_file& file, bool quiet);
+/// The file's lines that gave no price and whose reason was not told.
+int64_t untold_quote_faults(const quote_file& file, bool quiet);

@@ -1,0 +1,528 @@
+// The reader of quote files, in process: every date and price form, the
+// symbol taken from a file's name, and what each kind of line gives, line by
+// line, for the shapes of file that it reads.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "toolkit.h"
+
+namespace {
+
+using std::chrono::year_month_day;
+
+std::string str(text_view t) {
+    return std::string(reinterpret_cast<const char*>(t.chars), t.length);
+}
+
+text_view view(const std::string& s) {
+    return text_view(reinterpret_cast<const byte*>(s.data()), static_cast<int>(s.size()));
+}
+
+std::string iso(year_month_day d) {
+    bstring<10> text;
+    date_to_text(d, text);
+    return str(text);
+}
+
+// The date read, as YYYY-MM-DD, or "-" for none.
+std::string date_of(const std::string& text) {
+    year_month_day d{};
+    return read_quote_date(view(text), d) ? iso(d) : "-";
+}
+
+TEST(QuoteDates, EveryFormGivesItsDay) {
+    struct date_case {
+        const char* text;
+        const char* date;  // "-": no date
+    };
+    const date_case cases[] = {
+        {"2026-12-21", "2026-12-21"},
+        {"2026/12/21", "2026-12-21"},
+        {"20261221", "2026-12-21"},
+        {"12/21/26", "2026-12-21"},
+        {"12/21/2026", "2026-12-21"},
+        {"1/5/26", "2026-01-05"},
+        {"01/05/2026", "2026-01-05"},
+        {"1/05/2026", "2026-01-05"},
+        {"Dec 21 2026", "2026-12-21"},
+        {"Dec 21, 2026", "2026-12-21"},
+        {"dec 5, 2026", "2026-12-05"},
+        {"DEC 05 2026", "2026-12-05"},
+        {"Sep  7,  2026", "2026-09-07"},
+        {"21-Dec-26", "2026-12-21"},
+        {"5-jan-2026", "2026-01-05"},
+        {"05-JAN-2026", "2026-01-05"},
+        {"  2026-12-21\t", "2026-12-21"},
+        // Two-digit years by the POSIX rule.
+        {"12/31/68", "2068-12-31"},
+        {"1/1/69", "1969-01-01"},
+        {"12/31/99", "1999-12-31"},
+        {"1/1/00", "2000-01-01"},
+        {"21-Dec-69", "1969-12-21"},
+        {"21-Dec-68", "2068-12-21"},
+        // The calendar decides which days exist.
+        {"2024-02-29", "2024-02-29"},
+        {"2000-02-29", "2000-02-29"},
+        {"2025-02-29", "-"},
+        {"1900-02-29", "-"},
+        {"02/30/26", "-"},
+        {"04/31/26", "-"},
+        {"13/01/26", "-"},
+        {"2026-13-01", "-"},
+        {"2026-00-10", "-"},
+        {"2026-12-00", "-"},
+        {"2026-12-32", "-"},
+        {"0/10/26", "-"},
+        {"31-Feb-2026", "-"},
+        // The years the accounting tools take.
+        {"1400-01-01", "1400-01-01"},
+        {"9999-12-31", "9999-12-31"},
+        {"1399-12-31", "-"},
+        {"0000-01-01", "-"},
+        // Other forms are no dates.
+        {"", "-"},
+        {"   ", "-"},
+        {"2026-12-2", "-"},
+        {"2026-1-21", "-"},
+        {"2026-12/21", "-"},
+        {"2026.12.21", "-"},
+        {"202612211", "-"},
+        {"2026122", "-"},
+        {"12/21/226", "-"},
+        {"12/21/20266", "-"},
+        {"123/21/26", "-"},
+        {"12-21-26", "-"},
+        {"Dec 21,2026", "-"},
+        {"Dec 21, 26", "-"},
+        {"December 21, 2026", "-"},
+        {"Dex 21 2026", "-"},
+        {"21-Dec", "-"},
+        {"21 Dec 2026", "-"},
+        {"Dec 2026", "-"},
+        {"12/21/26x", "-"},
+        {"x12/21/26", "-"},
+        {"2026-12-21T10:00", "-"},
+        {"2026-12-21 10:00", "-"},
+        {"N/A", "-"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(date_of(c.text), c.date) << "date text \"" << c.text << "\"";
+}
+
+struct price_case {
+    std::string text;
+    std::string written;  // the price text, or the reason
+    double value;
+};
+
+std::string price_of(const std::string& text, double& value) {
+    bstring<price_text_limit> written;
+    quote_fault why = read_quote_price(view(text), written, value);
+    return why == quote_fault::none ? str(written) : quote_fault_text(why);
+}
+
+TEST(QuotePrices, EveryFormIsWrittenExactly) {
+    const std::string thirty = "123456789012345678901234567890";
+    const price_case cases[] = {
+        // Decimals keep their digits, at least two, with a digit before the point.
+        {"150.25", "150.25", 150.25},
+        {"150", "150.00", 150},
+        {".5", "0.50", 0.5},
+        {"150.", "150.00", 150},
+        {"0", "0.00", 0},
+        {"150.2", "150.20", 150.2},
+        {"150.259", "150.259", 150.259},
+        {"150.250", "150.250", 150.25},
+        {"007.5", "7.50", 7.5},
+        {"0.07", "0.07", 0.07},
+        {"0." + thirty, "0." + thirty, 0.12345678901234568},
+        // A dollar sign, thousands commas and blanks around go.
+        {"$150.25", "150.25", 150.25},
+        {"$ 150.25", "150.25", 150.25},
+        {"  150.25 ", "150.25", 150.25},
+        {"1,234.50", "1234.50", 1234.5},
+        {"$1,234,567.5", "1234567.50", 1234567.5},
+        {"999,999,999,999.99", "999999999999.99", 999999999999.99},
+        {"0000000000000001", "1.00", 1},
+        // Fractions that end are written in full, others rounded to 6 decimals.
+        {"40 13/16", "40.8125", 40.8125},
+        {"13/16", "0.8125", 0.8125},
+        {"1/64", "0.015625", 0.015625},
+        {"12 1/2", "12.50", 12.5},
+        {"12 1/8", "12.125", 12.125},
+        {"12 3/6", "12.50", 12.5},
+        {"12 2/8", "12.25", 12.25},
+        {"12 9/8", "13.125", 13.125},
+        {"12 0/8", "12.00", 12},
+        {"12 8/8", "13.00", 13},
+        {"12  3/8", "12.375", 12.375},
+        {"$1,040 13/16", "1040.8125", 1040.8125},
+        {"7 3/5", "7.60", 7.6},
+        {"1 1/1024", "1.0009765625", 1.0009765625},
+        {"1/536870912", "0.00000000186264514923095703125", 1.862645149230957e-09},
+        {"12 2/3", "12.666667", 12.666667},
+        {"12 1/3", "12.333333", 12.333333},
+        {"5/7", "0.714286", 0.714286},
+        {"1/12", "0.083333", 0.083333},
+        {"2 999999/1000001", "2.999998", 2.999998},
+        {"2 9999999/10000001", "3.000000", 3},
+        {"12 003/08", "12.375", 12.375},
+        // No price.
+        {"", "no price", 0},
+        {"N/A", "no price", 0},
+        {"n/a", "no price", 0},
+        {"null", "no price", 0},
+        {"NULL", "no price", 0},
+        {"-1.50", "negative price", 0},
+        {"$-1.50", "negative price", 0},
+        {"-$1.50", "negative price", 0},
+        {"-12 3/8", "negative price", 0},
+        {"12 3/0", "zero denominator", 0},
+        {"3/0", "zero denominator", 0},
+        {"1234567890123", "price past 12 whole digits or 30 decimals", 0},
+        {"1,000,000,000,000", "price past 12 whole digits or 30 decimals", 0},
+        {"1234567890123 1/2", "price past 12 whole digits or 30 decimals", 0},
+        {"0." + thirty + "1", "price past 12 whole digits or 30 decimals", 0},
+        {"999999999999 2/3", "999999999999.666667", 999999999999.666667},
+        {"999999999999 9999999/10000000", "999999999999.9999999", 999999999999.9999999},
+        {"999999999999 9999999/10000001", "price past 12 whole digits or 30 decimals", 0},
+        {"abc", "not a price", 0},
+        {"$", "not a price", 0},
+        {"-", "not a price", 0},
+        {".", "not a price", 0},
+        {"1.2.3", "not a price", 0},
+        {"12x", "not a price", 0},
+        {"12 3/", "not a price", 0},
+        {"12 /8", "not a price", 0},
+        {"12 3 8", "not a price", 0},
+        {"12 3/8 x", "not a price", 0},
+        {"12 3x8", "not a price", 0},
+        {"12-3/8", "not a price", 0},
+        {"12.5 3/8", "not a price", 0},
+        {"1,234/8", "not a price", 0},
+        {"1,23.5", "not a price", 0},
+        {"12,34", "not a price", 0},
+        {",123", "not a price", 0},
+        {"1,2345", "not a price", 0},
+        {"1234,567", "not a price", 0},
+        {"1e5", "not a price", 0},
+        {"+1.5", "not a price", 0},
+        {"12 1234567890/2", "not a price", 0},
+        {"1 1/1234567890", "not a price", 0},
+        {"150.25 USD", "not a price", 0},
+    };
+    for (const auto& c : cases) {
+        double value = -1;
+        EXPECT_EQ(price_of(c.text, value), c.written) << "price text \"" << c.text << "\"";
+        if (c.written[0] >= '0' && c.written[0] <= '9') {
+            EXPECT_NEAR(value, c.value, 1e-9 * (c.value > 1 ? c.value : 1))
+                << "price text \"" << c.text << "\"";
+        }
+    }
+}
+
+// The long exact fractions against a plain long division.
+TEST(QuotePrices, ExactFractionsAreEveryDigitOfTheQuotient) {
+    for (uint64_t denominator :
+         {2,   4,   5,   8,    16,   20,    25,     32,      40,      64,       125,
+          128, 256, 625, 1024, 3125, 65536, 390625, 1048576, 9765625, 33554432, 536870912}) {
+        for (uint64_t numerator : {uint64_t{1}, uint64_t{3}, denominator - 1}) {
+            if (numerator >= denominator || (numerator % 2 == 0 && denominator % 2 == 0))
+                continue;
+            std::string expected = "0.";
+            uint64_t rest = numerator;
+            while (rest != 0) {
+                rest *= 10;
+                expected += static_cast<char>('0' + rest / denominator);
+                rest %= denominator;
+            }
+            if (expected.size() == 3)
+                expected += '0';
+            std::string text = std::to_string(numerator) + "/" + std::to_string(denominator);
+            double value = 0;
+            EXPECT_EQ(price_of(text, value), expected) << text;
+        }
+    }
+}
+
+TEST(QuoteSymbols, AFileNameGivesItsBaseNameUpToTheFirstPoint) {
+    struct name_case {
+        const char* name;
+        const char* symbol;
+    };
+    const name_case cases[] = {
+        {"ibm.us.csv", "IBM"},
+        {"data/ibm.us.csv", "IBM"},
+        {"/home/me/brk-b.csv", "BRK-B"},
+        {"IBM", "IBM"},
+        {"Msft.txt", "MSFT"},
+        {"a.b.c", "A"},
+        {"./x.csv", "X"},
+        {"\xc3\xa9t\xc3\xa9.csv", "\xc3\xa9T\xc3\xa9"},
+        {".hidden", ""},
+        {"dir/", ""},
+        {"", ""},
+        {"abcdefghijabcdefghijabcdefghijab.csv", "ABCDEFGHIJABCDEFGHIJABCDEFGHIJAB"},
+        {"abcdefghijabcdefghijabcdefghijabc.csv", ""},
+    };
+    for (const auto& c : cases) {
+        bstring<quote_symbol_limit> symbol;
+        symbol_from_name(view(c.name), symbol);
+        EXPECT_EQ(str(symbol), c.symbol) << "file name \"" << c.name << "\"";
+    }
+}
+
+// What a line gave, in one text: "IBM 2026-12-21 150.25", "passed", "named
+// IBM", "unnamed", or the reason and the text of the field at fault.
+std::string line_result(quote_file& file, const std::string& line, bool whole = true) {
+    quote q{};
+    switch (read_quote_line(file, view(line), whole, q)) {
+        case quote_kind::price:
+            return str(q.symbol) + " " + str(q.date_text) + " " + str(q.price_text);
+        case quote_kind::passed:
+            return "passed";
+        case quote_kind::named:
+            return "named " + str(file.own_symbol);
+        case quote_kind::unnamed:
+            return "unnamed";
+        case quote_kind::fault:
+            break;
+    }
+    std::string text = quote_fault_text(file.fault);
+    if (file.fault_text.at[0] != 0)
+        text += ": " + str(file.fault_text) + (file.fault_text_cut ? "..." : "");
+    return text;
+}
+
+struct file_case {
+    const char* what;
+    std::string name;    // the file's name, empty for standard input
+    std::string symbol;  // -s
+    std::string date;    // -d, empty for none
+    std::vector<std::pair<std::string, std::string>> lines;  // line, what it gives
+};
+
+TEST(QuoteFiles, EachLineGivesAPriceOrIsPassedOverOrGivesAReason) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string long_symbol(33, 'A');
+    const file_case cases[] = {
+        {"the suite's quote listing and !PICKED",
+         "!PICKED",
+         "",
+         "",
+         {{"\"IBM\",\"12/21/26\",\"40 13/16\",\"+3/8\",\"810\"", "IBM 2026-12-21 40.8125"},
+          {"\"T\",\"12/21/26\",\"21 5/8\",\"+3/8\",\"988370\"", "T 2026-12-21 21.625"},
+          {"\"ZZZZ\"", "passed"}}},
+        {"a download with the adjusted close",
+         "ibm.us.csv",
+         "",
+         "",
+         {{"Date,Open,High,Low,Close,Adj Close,Volume", "named IBM"},
+          {"2026-12-18,149.00,151.00,148.50,150.25,148.10,1000", "IBM 2026-12-18 150.25"},
+          {"2026-12-21,150.25,152.00,150.00,151.5,149.33,1200", "IBM 2026-12-21 151.50"}}},
+        {"a download without the adjusted close",
+         "msft.csv",
+         "",
+         "",
+         {{"Date,Open,High,Low,Close,Volume", "named MSFT"},
+          {"2026-12-21,1,2,0.5,1.75,100", "MSFT 2026-12-21 1.75"}}},
+        {"timestamps, lower case",
+         "ko.csv",
+         "",
+         "",
+         {{"timestamp,open,high,low,close,volume", "named KO"},
+          {"2026-12-21,63.1,63.5,62.9,63.18,5000", "KO 2026-12-21 63.18"}}},
+        {"close/last with dollars, newest first",
+         "ge.csv",
+         "",
+         "",
+         {{"Date,Close/Last,Volume,Open,High,Low", "named GE"},
+          {"12/21/2026,$171.05,3000,$170.00,$172.00,$169.50", "GE 2026-12-21 171.05"},
+          {"12/17/2026,\"$1,170.50\",3000,$170.00,$172.00,$169.50", "GE 2026-12-17 1170.50"}}},
+        {"symbol, date and price by name",
+         "quotes.csv",
+         "XX",
+         "",
+         {{"symbol,date,price", "passed"},
+          {"IBM,2026-12-21,150.25", "IBM 2026-12-21 150.25"},
+          {"symbol,date,price", "passed"},
+          {"B,2026-12-22,97.12", "B 2026-12-22 97.12"}}},
+        {"columns in any order, letter case aside, blanks around the names",
+         "x.csv",
+         "",
+         "",
+         {{"Volume, PRICE ,Ticker,DATE", "passed"},
+          {"100,12 3/8,T,12/21/26", "T 2026-12-21 12.375"}}},
+        {"the close wins over the adjusted close, wherever it stands",
+         "x.csv",
+         "",
+         "",
+         {{"Date,Adj Close,Close", "named X"}, {"2026-12-21,1.10,1.25", "X 2026-12-21 1.25"}}},
+        {"the adjusted close when there is no close",
+         "x.csv",
+         "",
+         "",
+         {{"Date,Adj Close", "named X"}, {"2026-12-21,1.10", "X 2026-12-21 1.10"}}},
+        {"-s names the symbol of a file without a symbol column",
+         "ibm.us.csv",
+         "BRK.B",
+         "",
+         {{"Date,Close", "passed"}, {"2026-12-21,1", "BRK.B 2026-12-21 1.00"}}},
+        {"standard input with a header without a symbol column and no -s",
+         "",
+         "",
+         "",
+         {{"Date,Close", "unnamed"}}},
+        {"a name that gives no symbol", "dir/.prices", "", "", {{"Date,Close", "unnamed"}}},
+        {"standard input without a header needs no symbol",
+         "",
+         "",
+         "",
+         {{"IBM,2026-12-21,150.25", "IBM 2026-12-21 150.25"}}},
+        {"a byte-order mark, empty lines and the header again after cat",
+         "a.csv",
+         "",
+         "",
+         {{bom + "Date,Close", "named A"},
+          {"", "passed"},
+          {"  \t ", "passed"},
+          {"2026-12-21,1.5", "A 2026-12-21 1.50"},
+          {"Date,Close", "passed"},
+          {bom + "Date,Close", "passed"},
+          {"Date,Close,", "not a date: Date"},
+          {"date,close", "not a date: date"},
+          {"2026-12-22,1.75", "A 2026-12-22 1.75"}}},
+        {"empty lines before the header",
+         "a.csv",
+         "",
+         "",
+         {{"", "passed"}, {"Date,Close", "named A"}, {"2026-12-21,2", "A 2026-12-21 2.00"}}},
+        {"a first line that names no price column is a line of prices",
+         "a.csv",
+         "",
+         "",
+         {{"Date,Open", "not a date: Open"}, {"A,2026-12-21,2", "A 2026-12-21 2.00"}}},
+        {"plain CSV with the symbol first, quoted fields, doubled quotes",
+         "q.csv",
+         "",
+         "",
+         {{"IBM,\"Dec 21, 2026\",\"150.25\"", "IBM 2026-12-21 150.25"},
+          {"\"A\"\"B\",2026-12-21,1", "A\"B 2026-12-21 1.00"},
+          {"\" BRK.B \" , 2026-12-21 , 1 ", "BRK.B 2026-12-21 1.00"},
+          {"BR\"K,.\"B,2026-12-21,1", "BRK,.B 2026-12-21 1.00"},
+          {"IBM,2026-12-21,150.25,more,fields", "IBM 2026-12-21 150.25"},
+          {"ZZZZ", "passed"},
+          {"\"ZZZZ\",\"12/21/26\",\"1\"", "ZZZZ 2026-12-21 1.00"}}},
+        {"a day's listing takes the date of -d",
+         "day.csv",
+         "",
+         "2026-12-21",
+         {{"IBM,,150.25", "IBM 2026-12-21 150.25"},
+          {"IBM,  ,150.25", "IBM 2026-12-21 150.25"},
+          {"IBM,12/18/26,150.25", "IBM 2026-12-18 150.25"},
+          {"IBM", "no price"}}},
+        {"a day's listing with a header",
+         "day.csv",
+         "",
+         "2026-12-21",
+         {{"Symbol,Date,Close", "passed"}, {"IBM,,1", "IBM 2026-12-21 1.00"}, {"KO", "no price"}}},
+        {"the reasons a line gives no price",
+         "r.csv",
+         "",
+         "",
+         {{",2026-12-21,1", "no symbol"},
+          {"\"\",2026-12-21,1", "no symbol"},
+          {long_symbol + ",2026-12-21,1", "symbol longer than 32 characters: " + long_symbol},
+          {"IBM,,1", "no date"},
+          {"IBM", "no date"},
+          {"IBM,13/45/26,1", "not a date: 13/45/26"},
+          {"IBM,2026-12-21", "no price"},
+          {"IBM,2026-12-21,", "no price"},
+          {"IBM,2026-12-21,N/A", "no price: N/A"},
+          {"IBM,2026-12-21,x", "not a price: x"},
+          {"IBM,2026-12-21,-1", "negative price: -1"},
+          {"IBM,2026-12-21,1 1/0", "zero denominator: 1 1/0"},
+          {"IBM,2026-12-21,1234567890123",
+           "price past 12 whole digits or 30 decimals: 1234567890123"},
+          {"IBM,2026-12-21," + std::string(70, '9'),
+           "not a price: " + std::string(quote_field_room, '9') + "..."},
+          {"IBM,2026-12-21,\"" + std::string(70, '9') + "\"\"\"",
+           "not a price: " + std::string(quote_field_room, '9') + "..."},
+          {"IBM,2026-12-21,1", "IBM 2026-12-21 1.00"}}},
+        {"a header with a symbol column: the reasons of its lines",
+         "r.csv",
+         "",
+         "",
+         {{"Ticker,Date,Close", "passed"},
+          {"IBM,2026-12-21", "no price"},
+          {",2026-12-21,1", "no symbol"},
+          {"IBM", "no date"}}},
+    };
+    for (const auto& c : cases) {
+        quote_file file{};
+        year_month_day date{};
+        if (!c.date.empty()) {
+            ASSERT_TRUE(read_quote_date(view(c.date), date)) << c.what;
+        }
+        begin_quote_file(file, view(c.name), view(c.symbol), c.date.empty() ? nullptr : &date);
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            EXPECT_EQ(line_result(file, c.lines[i].first), c.lines[i].second)
+                << c.what << ", line " << i + 1 << ": " << c.lines[i].first;
+            EXPECT_EQ(file.line_number, static_cast<int64_t>(i + 1)) << c.what;
+        }
+    }
+}
+
+TEST(QuoteFiles, ALineTooLongToBeGivenWholeGivesItsReason) {
+    quote_file file{};
+    begin_quote_file(file, view("a.csv"), view(""), nullptr);
+    EXPECT_EQ(line_result(file, "IBM,2026-12-21,1", false), "line too long");
+    // It was the first line: the next one is no header.
+    EXPECT_EQ(line_result(file, "Date,Close"), "not a date: Close");
+    EXPECT_EQ(line_result(file, "IBM,2026-12-21,1"), "IBM 2026-12-21 1.00");
+}
+
+// The date field read last is kept with what it gave: a line with another
+// date, or one that is no date, must not take the one before.
+TEST(QuoteFiles, EachLineHasItsOwnDate) {
+    quote_file file{};
+    begin_quote_file(file, view("a.csv"), view(""), nullptr);
+    const std::pair<std::string, std::string> lines[] = {
+        {"A,12/21/26,1", "A 2026-12-21 1.00"},
+        {"A,12/21/26,2", "A 2026-12-21 2.00"},
+        {"A,12/22/26,2", "A 2026-12-22 2.00"},
+        {"A,12/32/26,2", "not a date: 12/32/26"},
+        {"A,12/32/26,2", "not a date: 12/32/26"},
+        {"A,12/22/26,3", "A 2026-12-22 3.00"},
+        {"A,\"12/22/26\",3", "A 2026-12-22 3.00"},
+        {"A,20261223,4", "A 2026-12-23 4.00"},
+        {"A,Dec 24 20266,5", "not a date: Dec 24 20266"},
+        {"A,Dec 24 2026,5", "A 2026-12-24 5.00"},
+    };
+    for (const auto& [line, result] : lines)
+        EXPECT_EQ(line_result(file, line), result) << line;
+}
+
+TEST(QuoteFiles, TheFirstTenReasonsAreToldAndTheRestCounted) {
+    for (bool quiet : {false, true}) {
+        quote_file file{};
+        begin_quote_file(file, view("a.csv"), view(""), nullptr);
+        int told = 0;
+        for (int i = 0; i < 25; ++i) {
+            quote q{};
+            ASSERT_EQ(read_quote_line(file, view("IBM,x,1"), true, q), quote_kind::fault);
+            told += count_quote_fault(file, quiet);
+        }
+        EXPECT_EQ(told, quiet ? 0 : 10);
+        EXPECT_EQ(untold_quote_faults(file, quiet), quiet ? 25 : 15);
+        // A new file counts from 0 again.
+        begin_quote_file(file, view("b.csv"), view(""), nullptr);
+        EXPECT_EQ(untold_quote_faults(file, quiet), 0);
+    }
+}
+
+}  // namespace
