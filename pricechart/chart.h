@@ -125,6 +125,7 @@ std::string chart_svg(const series_set& set);
 // The terminal
 
 /// One line per charted series, each width cells wide when it fits: symbol,
-/// dates, sparkline of at least 8 cells, first -> last price, change.  With
-/// utf8 false the sparkline is drawn in ASCII.
+/// dates, sparkline of at least 8 cells, first -> last price, change; the
+/// dates are left out when the sparkline would have fewer cells.  With utf8
+/// false the sparkline is drawn in ASCII.
 std::string sparkline_lines(const series_set& set, int width, bool utf8);

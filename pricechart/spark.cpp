@@ -1,7 +1,7 @@
 // The terminal's lines: per series the symbol, its dates, a sparkline of
 // eight levels and the first and last price with the change.  The fields
 // are padded alike on every line, so that the sparklines stand one under
-// the other.
+// the other.  A narrow terminal (40 columns) has no room for the dates.
 #include <algorithm>
 
 #include "chart.h"
@@ -94,16 +94,21 @@ std::string sparkline_lines(const series_set& set, int width, bool utf8) {
         change_width = std::max(change_width, f.change.size());
         lines.push_back(f);
     }
-    // symbol, blank, dates, blank, sparkline, blank, first, " -> ", last, blank, change
-    int rest = static_cast<int>(symbol_cells + 1 + 22 + 1 + 1 + first_width + 4 + last_width + 1 +
-                                change_width);
-    int cells = std::max(fewest_cells, width - rest);
+    // symbol, blank, [dates, blank,] sparkline, blank, first, " -> ", last, blank, change;
+    // the dates are left out when they would leave the sparkline too few cells.
+    constexpr int dates_width = 22 + 1;
+    int rest =
+        static_cast<int>(symbol_cells + 1 + 1 + first_width + 4 + last_width + 1 + change_width);
+    bool dates = width - rest - dates_width >= fewest_cells;
+    int cells = std::max(fewest_cells, width - rest - (dates ? dates_width : 0));
     std::string out;
     for (size_t i = 0; i < lines.size(); ++i) {
         const line_fields& f = lines[i];
         out += f.symbol.bytes;
         out += std::string(symbol_cells - static_cast<size_t>(f.symbol.cells) + 1, ' ');
-        out += f.dates + " " + sparkline(set.charted[i], cells, utf8) + " ";
+        if (dates)
+            out += f.dates + " ";
+        out += sparkline(set.charted[i], cells, utf8) + " ";
         out += padded_left(f.first, first_width) + " -> " + padded_left(f.last, last_width);
         out += " " + padded_left(f.change, change_width) + "\n";
     }

@@ -77,6 +77,7 @@ run_result run(const scratch& dir, const std::string& tool, const std::vector<st
                const run_options& options) {
     std::string in_path = dir.path + "/../" + std::string(basename(dir.path.c_str())) + ".stdin";
     std::string out_path = dir.path + "/../" + std::string(basename(dir.path.c_str())) + ".stdout";
+    std::string err_path = dir.path + "/../" + std::string(basename(dir.path.c_str())) + ".stderr";
     {
         std::ofstream in(in_path, std::ios::binary | std::ios::trunc);
         in.write(options.input.data(), static_cast<std::streamsize>(options.input.size()));
@@ -99,12 +100,15 @@ run_result run(const scratch& dir, const std::string& tool, const std::vector<st
     if (pid == 0) {
         int in = open(in_path.c_str(), O_RDONLY);
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || chdir(dir.path.c_str()) != 0)
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || chdir(dir.path.c_str()) != 0)
             _exit(127);
         dup2(in, 0);
         dup2(out, 1);
+        dup2(err, 2);
         close(in);
         close(out);
+        close(err);
         if (options.file_size_limit >= 0) {
             signal(SIGXFSZ, SIG_IGN);
             rlimit lim{static_cast<rlim_t>(options.file_size_limit),
@@ -130,8 +134,13 @@ run_result run(const scratch& dir, const std::string& tool, const std::vector<st
     std::ostringstream all;
     all << out.rdbuf();
     result.out = all.str();
+    std::ifstream err(err_path, std::ios::binary);
+    std::ostringstream all_err;
+    all_err << err.rdbuf();
+    result.err = all_err.str();
     unlink(in_path.c_str());
     unlink(out_path.c_str());
+    unlink(err_path.c_str());
     return result;
 }
 

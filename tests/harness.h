@@ -35,6 +35,7 @@ struct run_options {
 
 struct run_result {
     std::string out;  // everything written to the standard output
+    std::string err;  // everything written to the standard error
     int status = -1;  // exit status, or -1 when the run died by a signal
     int signal = 0;   // the signal that ended the run, if any
 };
@@ -42,7 +43,7 @@ struct run_result {
 /// Path of a built tool.
 std::string tool_path(const std::string& tool);
 
-/// Runs tool with args in dir; the standard output goes to a file.
+/// Runs tool with args in dir; the standard output and error go to files.
 run_result run(const scratch& dir, const std::string& tool, const std::vector<std::string>& args,
                const run_options& options = {});
 

@@ -43,7 +43,7 @@ std::string shown(const series_set& set) {
     return s;
 }
 
-TEST(Series, DateOrderAndTheLaterLineOfADate) {
+TEST(ChartSeries, DateOrderAndTheLaterLineOfADate) {
     struct series_case {
         const char* what;
         std::vector<quote> quotes;
@@ -73,7 +73,7 @@ TEST(Series, DateOrderAndTheLaterLineOfADate) {
         EXPECT_EQ(shown(series_of(c.quotes)), c.expected) << c.what;
 }
 
-TEST(Series, SymbolsPastTheHundredthAreCountedOnce) {
+TEST(ChartSeries, SymbolsPastTheHundredthAreCountedOnce) {
     series_set set;
     for (int round = 0; round < 3; ++round)
         for (int i = 0; i < 250; ++i)
@@ -96,7 +96,7 @@ bool is_round_step(double step) {
 }
 
 // Ranges of every size and place, from fractions of a cent to millions.
-TEST(Axes, PriceTicksAreFourToSixRoundOnesAroundTheRange) {
+TEST(ChartAxes, PriceTicksAreFourToSixRoundOnesAroundTheRange) {
     uint64_t seed = 12345;
     auto next = [&] {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
@@ -127,7 +127,7 @@ TEST(Axes, PriceTicksAreFourToSixRoundOnesAroundTheRange) {
     }
 }
 
-TEST(Axes, PriceTickChoices) {
+TEST(ChartAxes, PriceTickChoices) {
     struct tick_case {
         double low, high;
         double first, step;
@@ -161,7 +161,7 @@ std::string labels(const date_ticks& ticks) {
     return s;
 }
 
-TEST(Axes, DateTicksByTheSpan) {
+TEST(ChartAxes, DateTicksByTheSpan) {
     struct date_case {
         int32_t first, last;
         const char* expected;
@@ -188,7 +188,7 @@ TEST(Axes, DateTicksByTheSpan) {
             << date_text(c.first) << " to " << date_text(c.last);
 }
 
-TEST(Axes, EverySpanHasOneToEightTicksInsideIt) {
+TEST(ChartAxes, EverySpanHasOneToEightTicksInsideIt) {
     int32_t start = day_of(1990, 1, 1);
     for (int32_t span = 0; span < 100 * 366; span += span < 400 ? 1 : 37) {
         for (int32_t shift : {0, 3, 17, 190}) {
@@ -203,7 +203,7 @@ TEST(Axes, EverySpanHasOneToEightTicksInsideIt) {
     }
 }
 
-TEST(Texts, PricesDollarsChangesAndXml) {
+TEST(ChartTexts, PricesDollarsChangesAndXml) {
     EXPECT_EQ(price_text(150.25), "150.25");
     EXPECT_EQ(price_text(150), "150.00");
     EXPECT_EQ(price_text(40.8125), "40.8125");
@@ -249,7 +249,7 @@ series_set week() {
                       {"IBM", 106, 35}});
 }
 
-TEST(Svg, StandsAloneAndSaysWhatItShows) {
+TEST(ChartSvg, StandsAloneAndSaysWhatItShows) {
     series_set set = week();
     add_close(set, "A&B <\"Q\">", 100, 1);
     finish_series(set);
@@ -275,7 +275,7 @@ TEST(Svg, StandsAloneAndSaysWhatItShows) {
     EXPECT_EQ(svg, chart_svg(set)) << "the same series, other bytes";
 }
 
-TEST(Svg, MarksTheRisesOfShortSeriesOnly) {
+TEST(ChartSvg, MarksTheRisesOfShortSeriesOnly) {
     std::string svg = chart_svg(week());
     EXPECT_EQ(count_of(svg, "l3.5 6.5h-7z"), 3);
 
@@ -296,7 +296,7 @@ TEST(Svg, MarksTheRisesOfShortSeriesOnly) {
 }
 
 // A panel of the longest short series stays small as well.
-TEST(Svg, APanelStaysSmall) {
+TEST(ChartSvg, APanelStaysSmall) {
     series_set set;
     for (int32_t d = 0; d < layout::plot_columns; ++d)
         add_close(set, "ABCDEFGHIJKLMNOPQRST", d, 1234567.123456 + (d % 2 ? d : -d) * 0.5);
@@ -307,7 +307,7 @@ TEST(Svg, APanelStaysSmall) {
     EXPECT_NE(svg.find(">ABCDEFGHIJKLMNOPQRST</text>"), std::string::npos);
 }
 
-TEST(Terminal, LinesAsWideAsAsked) {
+TEST(ChartSparklines, LinesAsWideAsAsked) {
     series_set set = series_of({{"IBM", day_of(2026, 12, 1), 1},
                                 {"IBM", day_of(2026, 12, 2), 2},
                                 {"IBM", day_of(2026, 12, 3), 3},
@@ -320,13 +320,14 @@ TEST(Terminal, LinesAsWideAsAsked) {
                                 {"\x1b[2J", day_of(2026, 12, 8), 10},
                                 {"\x1b[2J", day_of(2026, 12, 9), 10}});
     // Past the widest field the sparkline takes what the line has left,
-    // at least 8 cells; a symbol's control character reaches no terminal.
+    // at least 8 cells; the dates go when they would leave it fewer.  A
+    // symbol's control character reaches no terminal.
     const std::string blocks =
         "\xE2\x96\x81\xE2\x96\x82\xE2\x96\x83\xE2\x96\x84"
         "\xE2\x96\x85\xE2\x96\x86\xE2\x96\x87\xE2\x96\x88";
-    const std::string middle = "\xE2\x96\x84";
+    const std::string full = "\xE2\x96\x88", middle = "\xE2\x96\x84";
     std::string flat_middle;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 9; ++i)
         flat_middle += middle;
     struct line_case {
         int width;
@@ -339,9 +340,13 @@ TEST(Terminal, LinesAsWideAsAsked) {
          "KO   2026-12-08..2026-12-08 -------------------------- 72.125 -> 72.125    0.00%\n"
          "?[2J 2026-12-08..2026-12-09 --------------------------  10.00 ->  10.00    0.00%\n"},
         {40, true,
-         "IBM  2026-12-01..2026-12-08 " + blocks + "   1.00 ->   8.00 +700.00%\n" +
-             "KO   2026-12-08..2026-12-08 " + flat_middle + " 72.125 -> 72.125    0.00%\n" +
-             "?[2J 2026-12-08..2026-12-09 " + flat_middle + "  10.00 ->  10.00    0.00%\n"},
+         "IBM  " + blocks + full + "   1.00 ->   8.00 +700.00%\n" + "KO   " + flat_middle +
+             " 72.125 -> 72.125    0.00%\n" + "?[2J " + flat_middle +
+             "  10.00 ->  10.00    0.00%\n"},
+        {20, false,
+         "IBM  _,.-~=*#   1.00 ->   8.00 +700.00%\n"
+         "KO   -------- 72.125 -> 72.125    0.00%\n"
+         "?[2J --------  10.00 ->  10.00    0.00%\n"},
     };
     for (const line_case& c : cases)
         EXPECT_EQ(sparkline_lines(set, c.width, c.utf8), c.expected) << c.width;

@@ -1,0 +1,412 @@
+// pricechart: reads quote files as pricedb does, through the toolkit's one
+// reader of quote files, and draws each symbol's closes: as an SVG chart
+// (prices.svg, or -o FILE) or, with -t, as a sparkline a line on the
+// terminal.  The chart is written to a temporary file beside its name and
+// renamed over it once complete, so that a failed run leaves no half chart.
+#include <fcntl.h>
+#include <getopt.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "chart.h"
+#include "settings.h"
+#include "toolkit.h"
+
+namespace {
+
+constexpr char tool_name[] = "pricechart";
+constexpr char default_chart[] = "prices.svg";
+constexpr int default_width = 80;
+constexpr int widest = 10000;
+constexpr int name_limit = 255;  // the longest file name the toolkit opens
+// Lines up to this long are given whole to the reader of quote files.
+constexpr int whole_line_limit = 65536;
+
+constexpr char usage[] =
+    "usage: pricechart [-o FILE] [-t] [-w COLUMNS] [-s SYMBOL] [-d DATE] [-q] [FILE ...]\n"
+    "       pricechart --help | --version\n"
+    "  Draws the closing prices of the quote files (standard input without\n"
+    "  FILE, or for -) as an SVG chart, one panel a symbol, in prices.svg\n"
+    "  or FILE (- for standard output); with -t as one line a symbol with a\n"
+    "  sparkline, COLUMNS wide (the terminal's width by default).  -s names\n"
+    "  the symbol of files without one, -d gives the date of lines without\n"
+    "  one, -q keeps only the counts of lines without a price.\n";
+
+// ---------------------------------------------------------------------------
+// Messages: "pricechart: " and the text on standard error, one write each.
+
+void say(const std::string& text) {
+    std::string line = std::string(tool_name) + ": " + text + "\n";
+    for (size_t done = 0; done < line.size();) {
+        ssize_t n = write(STDERR_FILENO, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+// A text from a file or the command line, as a terminal may be sent it.
+std::string shown(text_view text) {
+    std::string s;
+    for (int i = 0; i < text.length; ++i) {
+        byte c = text.chars[i];
+        s += c < 32 || c == 127 ? '?' : static_cast<char>(c);
+    }
+    return s;
+}
+
+std::string shown(const char* text) {
+    return shown(text_view(reinterpret_cast<const byte*>(text), static_cast<int>(strlen(text))));
+}
+
+// The system's text for a failure whose error number was kept; opening a
+// directory fails without one.
+std::string failure_text(int error) { return error != 0 ? std::strerror(error) : "Is a directory"; }
+
+[[noreturn]] void wrong_usage(const std::string& text) {
+    say(text);
+    ssize_t n = write(STDERR_FILENO, usage, sizeof usage - 1);
+    (void)n;
+    end_run(1);
+}
+
+// ---------------------------------------------------------------------------
+// The command line
+
+struct options {
+    std::string chart = default_chart;
+    bool chart_named = false;
+    bool terminal = false;
+    int width = 0;  // 0: the terminal's
+    const char* symbol = "";
+    bool has_date = false;
+    std::chrono::year_month_day date{};
+    bool quiet = false;
+};
+
+int width_of(const char* text) {
+    int value = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9' || value > widest)
+            return -1;
+        value = value * 10 + (*p - '0');
+    }
+    return *text == '\0' || value < 1 || value > widest ? -1 : value;
+}
+
+options read_options(int argc, char** argv) {
+    static const option long_options[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    options o;
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, ":o:tw:s:d:q", long_options, nullptr)) != -1;) {
+        switch (c) {
+            case 'h':
+                write_text(console_out, text_view(reinterpret_cast<const byte*>(usage),
+                                                  static_cast<int>(sizeof usage - 1)));
+                end_run(0);
+            case 'V':
+                write_text(console_out, "pricechart ");
+                write_text(console_out, setting_version);
+                write_text(console_out, "\n");
+                end_run(0);
+            case 'o':
+                o.chart = optarg;
+                o.chart_named = true;
+                break;
+            case 't':
+                o.terminal = true;
+                break;
+            case 'w':
+                o.width = width_of(optarg);
+                if (o.width < 0)
+                    wrong_usage("-w takes a number of columns from 1 to 10000, not " +
+                                shown(optarg));
+                break;
+            case 's':
+                if (strlen(optarg) > quote_symbol_limit)
+                    wrong_usage("the symbol of -s is longer than 32 characters");
+                o.symbol = optarg;
+                break;
+            case 'd':
+                o.has_date = read_quote_date(text_view(optarg), o.date);
+                if (!o.has_date || strlen(optarg) > name_limit)
+                    wrong_usage("-d takes a date, not " + shown(optarg));
+                break;
+            case 'q':
+                o.quiet = true;
+                break;
+            case ':':
+                wrong_usage(std::string("option -") + static_cast<char>(optopt) +
+                            " needs an argument");
+            default:
+                wrong_usage(optopt != 0
+                                ? std::string("unknown option -") + static_cast<char>(optopt)
+                                : "unknown option " + shown(argv[optind - 1]));
+        }
+    }
+    if (o.chart.empty())
+        wrong_usage("-o takes a file name");
+    return o;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+line_file input;
+quote_file quotes;
+quote price;
+byte long_line[whole_line_limit];
+
+// The next line of f, whole when it has at most whole_line_limit characters;
+// false at the end, a Ctrl-Z or a failure (pending in the result code).
+bool next_input_line(line_file& f, text_view& text, bool& whole) {
+    bool crlf = false;
+    whole = true;
+    if (read_line_view(f, text, crlf))
+        return true;
+    if (result_code != 0 || at_eof(f))
+        return false;
+    int length = 0;
+    for (bool ended = false; !ended;) {
+        line255 part;
+        ended = read_line_part(f, part);
+        if (result_code != 0)
+            return false;
+        int n = text_length(part);
+        if (length + n > whole_line_limit) {
+            whole = false;
+            n = whole_line_limit - length;
+        }
+        std::memcpy(long_line + length, part.at + 1, static_cast<size_t>(n));
+        length += n;
+        if (!ended && at_eof(f))
+            break;
+    }
+    text = text_view(long_line, length);
+    return true;
+}
+
+int32_t day_number(std::chrono::year_month_day date) {
+    return static_cast<int32_t>(std::chrono::sys_days{date}.time_since_epoch().count());
+}
+
+std::string symbol_of(const quote& q) {
+    return std::string(reinterpret_cast<const char*>(q.symbol.at + 1), text_length(q.symbol));
+}
+
+std::string fault_message(const std::string& name, const quote_file& file) {
+    std::string text =
+        name + ":" + std::to_string(file.line_number) + ": " + quote_fault_text(file.fault);
+    if (text_length(file.fault_text) > 0)
+        text += ": " + shown(file.fault_text) + (file.fault_text_cut ? "..." : "");
+    return text;
+}
+
+// Adds the closes of one file to the series; false when it could not be read.
+bool read_quote_file(const char* argument, const options& o, series_set& set) {
+    bool standard = std::strcmp(argument, "-") == 0;
+    std::string name = shown(argument);
+    if (std::strlen(argument) > name_limit) {
+        say(name + ": the name is longer than 255 characters");
+        return false;
+    }
+    errno = 0;
+    open_read(input, standard ? text_view("") : text_view(argument));
+    if (io_result() != 0) {
+        say(name + ": " + failure_text(errno));
+        return false;
+    }
+    begin_quote_file(quotes, standard ? text_view("") : text_view(argument), text_view(o.symbol),
+                     o.has_date ? &o.date : nullptr);
+    bool readable = true;
+    text_view text(nullptr, 0);
+    bool whole = true;
+    while (readable && next_input_line(input, text, whole)) {
+        switch (read_quote_line(quotes, text, whole, price)) {
+            case quote_kind::price:
+                add_close(set, symbol_of(price), day_number(price.date), price.price);
+                break;
+            case quote_kind::fault:
+                if (count_quote_fault(quotes, o.quiet))
+                    say(fault_message(name, quotes));
+                break;
+            case quote_kind::named:
+                if (!o.quiet)
+                    say(name + ": the symbol " + shown(quotes.own_symbol) +
+                        " from the file's name (-s gives another)");
+                break;
+            case quote_kind::unnamed:
+                say(name + ": the file names no symbol: give one with -s");
+                readable = false;
+                break;
+            case quote_kind::passed:
+                break;
+        }
+    }
+    errno = 0;
+    uint16_t failure = io_result();
+    if (failure != 0) {
+        say(name + ": " + failure_text(errno));
+        readable = false;
+    }
+    close_file(input);
+    io_result();
+    int64_t untold = untold_quote_faults(quotes, o.quiet);
+    if (untold > 0)
+        say(name + ": " + std::to_string(untold) + (o.quiet ? "" : " more") +
+            (untold == 1 ? " line" : " lines") + " without a price");
+    return readable;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+bool write_all(int fd, const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A name that is not a regular file (a device, a pipe) is written directly.
+bool write_in_place(const std::string& path, const std::string& bytes) {
+    int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    bool written = write_all(fd, bytes);
+    int error = errno;
+    if (close(fd) != 0 && written)
+        return false;
+    errno = error;
+    return written;
+}
+
+// The rest goes to a new file in the same directory, renamed over the name
+// when complete; a chart replaced keeps the permissions it had.  A
+// symbolic link to a chart is kept and the chart it names replaced.
+bool write_replacing(const std::string& name, const std::string& bytes) {
+    std::string path = name;
+    struct stat st {};
+    bool exists = stat(name.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+        return write_in_place(name, bytes);
+    if (exists) {
+        char* real = realpath(name.c_str(), nullptr);
+        if (real != nullptr)
+            path = real;
+        std::free(real);
+    }
+    size_t slash = path.rfind('/');
+    std::string temporary =
+        (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + ".pricechart-XXXXXX";
+    int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_t mode = exists ? st.st_mode & 07777 : 0666 & ~mask;
+    bool done = fchmod(fd, mode) == 0 && write_all(fd, bytes) &&
+                (fsync(fd) == 0 || errno == EINVAL || errno == EROFS);
+    int error = errno;
+    done = close(fd) == 0 && done;
+    if (done && rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    if (!done)
+        errno = error;
+    error = errno;
+    unlink(temporary.c_str());
+    errno = error;
+    return false;
+}
+
+bool write_standard_output(const std::string& bytes) {
+    write_text(console_out, text_view(reinterpret_cast<const byte*>(bytes.data()),
+                                      static_cast<int>(bytes.size())));
+    errno = 0;
+    close_file(console_out);
+    if (io_result() == 0)
+        return true;
+    say(std::string("standard output: ") + (errno != 0 ? std::strerror(errno) : "write error"));
+    return false;
+}
+
+int terminal_width(const options& o) {
+    if (o.width > 0)
+        return o.width;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return default_width;
+}
+
+bool utf8_locale() {
+    std::setlocale(LC_CTYPE, "");
+    return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    start_run(argc, argv);
+    options o = read_options(argc, argv);
+
+    series_set set;
+    bool all_read = true;
+    if (optind >= argc)
+        all_read = read_quote_file("-", o, set);
+    for (int i = optind; i < argc; ++i)
+        all_read = read_quote_file(argv[i], o, set) && all_read;
+    finish_series(set);
+
+    if (set.charted.empty()) {
+        say("no line gave a price: nothing is drawn");
+        end_run(1);
+    }
+    if (set.further_symbols > 0)
+        say(std::to_string(set.further_symbols) +
+            (set.further_symbols == 1 ? " more symbol" : " more symbols") +
+            " not charted: at most 100 are");
+
+    std::string text;
+    if (o.terminal) {
+        text = sparkline_lines(set, terminal_width(o), utf8_locale());
+    }
+    if (!o.terminal || o.chart_named) {
+        std::string svg = chart_svg(set);
+        if (o.chart == "-") {
+            text += svg;
+        } else if (!write_replacing(o.chart, svg)) {
+            say(shown(o.chart.c_str()) + ": " + std::strerror(errno));
+            end_run(1);
+        } else if (!o.quiet) {
+            std::string path = shown(o.chart.c_str()) + "\n";
+            write_all(STDERR_FILENO, path);
+        }
+    }
+    if (!text.empty() && !write_standard_output(text))
+        end_run(1);
+    end_run(all_read ? 0 : 1);
+}
