@@ -390,7 +390,7 @@ std::vector<day_close> daily(int32_t first, const std::vector<double>& prices) {
 }
 
 // Prices from 10 to 50 have the round axis 10 to 50.
-TEST(Render, PanelsShowTheirLinesAndRises) {
+TEST(ChartRendering, PanelsShowTheirLinesAndRises) {
     chart_case c{"three panels", {"RISE", "FALL", "ABCDEFGHIJKLMNOPQRST"}, {}};
     c.panels.push_back(
         {daily(day_of(2026, 12, 1), {10, 20, 15, 30, 40, 40, 35, 50, 45, 30}), 10, 50});
@@ -406,7 +406,7 @@ TEST(Render, PanelsShowTheirLinesAndRises) {
     check_chart(c);
 }
 
-TEST(Render, ThirtyYearsOfDaysKeepTheirShape) {
+TEST(ChartRendering, ThirtyYearsOfDaysKeepTheirShape) {
     // Prices from 20 to 100 have the round axis 20 to 100; one day's leap
     // to 100 and one's fall to 20 stand in their pixel columns.
     std::vector<day_close> closes;
@@ -424,7 +424,7 @@ TEST(Render, ThirtyYearsOfDaysKeepTheirShape) {
     check_chart(c);
 }
 
-TEST(Render, OneDayAndAFlatSeries) {
+TEST(ChartRendering, OneDayAndAFlatSeries) {
     // The axes are left to the chart: 0 and 0 stand for "any".
     chart_case c{"one day and flat", {"ONE", "FLAT"}, {}};
     c.panels.push_back({{{day_of(2026, 12, 21), 12.5}}, 0, 0});
@@ -432,7 +432,7 @@ TEST(Render, OneDayAndAFlatSeries) {
     check_chart(c);
 }
 
-TEST(Render, AHundredPanels) {
+TEST(ChartRendering, AHundredPanels) {
     chart_case c{"a hundred panels", {}, {}};
     for (int i = 0; i < max_charted_symbols; ++i) {
         c.symbols.push_back("S" + std::to_string(i));
