@@ -37,6 +37,9 @@ struct series_set {
     std::vector<std::string> names;
     /// The index in names of the symbol added last, -1 before the first.
     int64_t last_name = -1;
+    /// For each name, the index of the name that followed it last time, or
+    /// -1: a listing of every stock day after day gives them in one order.
+    std::vector<int32_t> next_names;
     /// How many symbols past the charted ones were seen.
     int further_symbols = 0;
 };

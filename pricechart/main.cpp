@@ -201,12 +201,21 @@ bool next_input_line(line_file& f, text_view& text, bool& whole) {
     return true;
 }
 
+// The day of a date, from 1970-01-01; the lines of a listing share their
+// dates, so the last one is kept.
 int32_t day_number(std::chrono::year_month_day date) {
-    return static_cast<int32_t>(std::chrono::sys_days{date}.time_since_epoch().count());
+    static std::chrono::year_month_day last_date{};
+    static int32_t last_day = 0;
+    if (date != last_date) {
+        last_date = date;
+        last_day = static_cast<int32_t>(std::chrono::sys_days{date}.time_since_epoch().count());
+    }
+    return last_day;
 }
 
-std::string symbol_of(const quote& q) {
-    return std::string(reinterpret_cast<const char*>(q.symbol.at + 1), text_length(q.symbol));
+std::string_view symbol_of(const quote& q) {
+    return std::string_view(reinterpret_cast<const char*>(q.symbol.at + 1),
+                            static_cast<size_t>(text_length(q.symbol)));
 }
 
 std::string fault_message(const std::string& name, const quote_file& file) {

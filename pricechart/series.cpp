@@ -46,6 +46,7 @@ size_t symbol_index(series_set& set, std::string_view symbol) {
     if (2 * (set.names.size() + 1) > set.slot_hashes.size())
         grow_table(set);
     set.names.emplace_back(symbol);
+    set.next_names.push_back(-1);
     place_name(set, hash, static_cast<uint32_t>(set.names.size()));
     if (set.names.size() <= max_charted_symbols)
         set.charted.push_back({std::string(symbol), {}});
@@ -84,13 +85,26 @@ void put_in_date_order(std::vector<day_close>& closes) {
 }  // namespace
 
 void add_close(series_set& set, std::string_view symbol, int32_t day, double price) {
-    // Most listings give a symbol's days one after another.
-    size_t index = set.last_name >= 0 && set.names[static_cast<size_t>(set.last_name)] == symbol
-                       ? static_cast<size_t>(set.last_name)
-                       : symbol_index(set, symbol);
-    set.last_name = static_cast<int64_t>(index);
-    if (index < set.charted.size())
-        set.charted[index].closes.push_back({day, price});
+    // Most files give a symbol's days one after another, and a listing of
+    // every stock gives the stocks in the order of the day before: the
+    // symbol before, or the one that followed it last time, is looked at
+    // before the table.
+    int64_t index = set.last_name;
+    if (index >= 0 && set.names[static_cast<size_t>(index)] != symbol) {
+        int32_t next = set.next_names[static_cast<size_t>(index)];
+        if (next >= 0 && set.names[static_cast<size_t>(next)] == symbol) {
+            index = next;
+        } else {
+            int64_t before = index;
+            index = static_cast<int64_t>(symbol_index(set, symbol));
+            set.next_names[static_cast<size_t>(before)] = static_cast<int32_t>(index);
+        }
+    } else if (index < 0) {
+        index = static_cast<int64_t>(symbol_index(set, symbol));
+    }
+    set.last_name = index;
+    if (static_cast<size_t>(index) < set.charted.size())
+        set.charted[static_cast<size_t>(index)].closes.push_back({day, price});
 }
 
 void finish_series(series_set& set) {
