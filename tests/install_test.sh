@@ -12,7 +12,7 @@ set -euo pipefail
 build=$1
 source=$2
 version=$3
-tools=(winnower listprep todecimal risefind gaintotal linecut)
+tools=(winnower listprep todecimal risefind gaintotal linecut pricechart)
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -55,6 +55,9 @@ workflow() {
         if ready "$bin" risefind && [ -e '!HISTORY.TXT' ]; then
             run risefind.out "$bin/risefind" '!HISTORY.TXT'
         fi
+        if ready "$bin" pricechart; then
+            run pricechart.out "$bin/pricechart" HISTORY.TXT
+        fi
         if ready "$bin" gaintotal; then
             run gaintotal.out "$bin/gaintotal" HOLDINGS.TXT
         fi
@@ -66,7 +69,7 @@ workflow() {
     )
 }
 
-# What an installed tree must hold: the six programs answering --help and
+# What an installed tree must hold: the programs answering --help and
 # --version, the manual pages as written, the sample data.
 check_tree() {
     local name=$1 bin=$2 man=$3 doc=$4
