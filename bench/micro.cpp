@@ -1,6 +1,6 @@
 // Microbenchmarks of the toolkit operations that every tool spends its time
 // in: reading lines from a file, searching a key in a control line, reading
-// number fields and writing lines to a file.
+// number fields, writing lines to a file and reading the lines of quote files.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -150,7 +150,7 @@ BENCHMARK(key_in_control_table);
 // Number fields as the tools meet them: right-aligned values, a signed one,
 // a value column of a price line, and fields that do not read as a number.
 void number_fields(benchmark::State& state) {
-    static const char* const fields[] = {"  1234", "12337", "-12", " 550", "999999",
+    static const char* const fields[] = {"  1234", "12337", "-12", " 550",  "999999",
                                          "12a",    "",      "   ", "65535", "   -12"};
     constexpr int field_count = sizeof fields / sizeof fields[0];
     bstring<8> texts[field_count];
@@ -207,6 +207,42 @@ void line_writing(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * (n + 2));
 }
 BENCHMARK(line_writing);
+
+// The reader of quote files on the lines of a quote listing (one date, as
+// in a day's listing) and of a download (a date each line): the time of
+// one line without the reading and writing of the file.
+void quote_lines(benchmark::State& state) {
+    constexpr int line_count = 4096;
+    // Each line can be read quote_line_reach from its start.
+    static char texts[line_count][quote_line_reach + 80];
+    static int lengths[line_count];
+    bool download = state.range(0) != 0;
+    for (int i = 0; i < line_count; ++i) {
+        lengths[i] = download
+                         ? std::snprintf(texts[i], sizeof texts[i],
+                                         "%04d-%02d-%02d,%d.%02d,1.5,1.25,%d.%02d,%d",
+                                         1990 + i / 336, 1 + i / 28 % 12, 1 + i % 28, 10 + i % 400,
+                                         i % 100, 10 + i % 400, (i * 7) % 100, 1000 + i)
+                         : quote_line_text(*reinterpret_cast<char(*)[80]>(texts[i]), i) - 2;
+    }
+    static quote_file file;
+    begin_quote_file(file, "ibm.csv", "", nullptr);
+    quote q{};
+    if (download)
+        read_quote_line(file, "Date,Open,High,Low,Close,Volume", true, q);
+    int i = 0;
+    int64_t prices = 0;
+    for (auto _ : state) {
+        text_view line(reinterpret_cast<const byte*>(texts[i]), lengths[i]);
+        prices += read_quote_line(file, line, true, q) == quote_kind::price;
+        benchmark::DoNotOptimize(q.price_text.at[1]);
+        i = i + 1 == line_count ? 0 : i + 1;
+    }
+    if (prices != static_cast<int64_t>(state.iterations()))
+        state.SkipWithError("a line gave no price");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(quote_lines)->ArgName("download")->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -16,7 +16,29 @@ foreach(tool IN LISTS TOOLS)
 endforeach()
 install(FILES doc/portfolio-files.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 
-install(FILES README.md DESTINATION ${tools_docdir})
+# The README of an installed suite is written for its user, not for the
+# source tree.
+install(FILES doc/README.installed.md DESTINATION ${tools_docdir} RENAME README.md)
+install(FILES doc/changelog DESTINATION ${tools_docdir})
+
+# The copyright file states the licence of LICENSE in Debian's machine-readable
+# form: its copyright line goes to the Copyright field, its terms, indented,
+# to the License field.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+string(REGEX MATCH "\nCopyright \\(c\\) ([^\n]+)\n" license_copyright "${license}")
+string(FIND "${license}" "Permission is hereby granted" license_terms_start)
+if(NOT license_copyright OR license_terms_start EQUAL -1)
+    message(FATAL_ERROR "LICENSE lacks its copyright line or the MIT licence's terms")
+endif()
+set(license_holders ${CMAKE_MATCH_1})
+string(SUBSTRING "${license}" ${license_terms_start} -1 license_terms)
+string(STRIP "${license_terms}" license_terms)
+string(REPLACE "\n\n" "\n.\n" license_terms "${license_terms}")
+string(REPLACE "\n" "\n " license_terms " ${license_terms}")
+configure_file(cmake/copyright.in copyright @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${tools_docdir})
+
 # The sample files keep their CR LF line ends; the tools rewrite some of them
 # in place, so a user works on a copy.
 install(DIRECTORY samples/ DESTINATION ${tools_docdir}/samples
@@ -37,6 +59,12 @@ in place, each keeping a backup. Quoted listings with fractional prices and
 plain CSV files with the symbol first are read.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# The package holds its manual pages and changelog compressed, and its
+# lintian overrides.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/stage-debian-package.cmake)
+set(CPACK_TOOLS_MANDIR ${CMAKE_INSTALL_MANDIR})
+set(CPACK_TOOLS_DOCDIR ${tools_docdir})
+set(CPACK_TOOLS_LINTIAN_OVERRIDES ${PROJECT_SOURCE_DIR}/cmake/lintian-overrides)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

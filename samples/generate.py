@@ -12,6 +12,7 @@ Files written beside this script:
   HISTORY.TXT   ten trading days of eight portfolio stocks, same format
   HOLDINGS.TXT  holdings with purchase and current value columns
   quotes.csv    plain CSV as published today, decimal prices
+  ibm.us.csv    a daily-history download of one stock, with a header
   README        what each file is
 """
 
@@ -319,6 +320,37 @@ def make_csv():
     return lines
 
 
+# The download draws from a generator of its own, so that the other files
+# stay as they were before it was added.
+DOWNLOAD_RNG = Lcg(20261221)
+DOWNLOAD_LAST_DAY = QUOTE_DATE
+DOWNLOAD_DAYS = 35
+DOWNLOAD_START = 14460  # IBM's first close, in cents
+
+
+def make_download():
+    """A daily-history download as the common sites give it: a header that
+    names the columns, one line per trading day in date order, decimal
+    prices, the close adjusted for dividends a little below the close."""
+    lines = ["Date,Open,High,Low,Close,Adj Close,Volume"]
+    close = DOWNLOAD_START
+    for day in trading_days_ending(DOWNLOAD_LAST_DAY, DOWNLOAD_DAYS):
+        opening = close + DOWNLOAD_RNG.between(-120, 120)
+        close = opening + DOWNLOAD_RNG.between(-250, 250)
+        high = max(opening, close) + DOWNLOAD_RNG.between(0, 150)
+        low = min(opening, close) - DOWNLOAD_RNG.between(0, 150)
+        adjusted = close * 985 // 1000
+        volume = DOWNLOAD_RNG.between(2000, 9000) * 1000
+        lines.append("%s,%s,%s,%s,%s,%s,%d" % (
+            day.isoformat(), cents_text(opening), cents_text(high),
+            cents_text(low), cents_text(close), cents_text(adjusted), volume))
+    return lines
+
+
+def cents_text(cents):
+    return "%d.%02d" % (cents // 100, cents % 100)
+
+
 README_LINES = [
     "Sample data for the portfolio tools",
     "",
@@ -337,6 +369,9 @@ README_LINES = [
     "quotes.csv    Plain CSV as published today: symbol,date,price with",
     "              unquoted symbols and decimal prices, for winnower and",
     "              todecimal; B is not in the ticker list, T is.",
+    "ibm.us.csv    A daily-history download of IBM as the common sites",
+    "              give it: Date,Open,High,Low,Close,Adj Close,Volume,",
+    "              for pricedb, which takes the symbol from the name.",
     "",
     "All lines end with CR LF. generate.py makes every file here (this one",
     "included) from a fixed seed; run it with python3 samples/generate.py",
@@ -360,6 +395,7 @@ def main():
     write_lines("HISTORY.TXT", history)
     write_lines("HOLDINGS.TXT", make_holdings(prices))
     write_lines("quotes.csv", make_csv())
+    write_lines("ibm.us.csv", make_download())
     write_lines("README", README_LINES)
 
 

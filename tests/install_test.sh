@@ -4,7 +4,7 @@
 #   - `cmake --install` into a scratch prefix, which needs no root;
 #   - the Debian package built by cpack, unpacked with `dpkg -x`.
 # Every file and every console text of those runs must equal what the build
-# tree's programs produce on the same data.
+# tree's programs produce on the same data. Lintian then checks the package.
 #
 # usage: install_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
@@ -69,14 +69,31 @@ workflow() {
     )
 }
 
+# The text of an installed page or changelog, which the package holds gzipped.
+text_of() {
+    case $1 in
+    *.gz) gzip -dc -- "$1" 2>/dev/null ;;
+    *) cat -- "$1" 2>/dev/null ;;
+    esac
+}
+
+# The copyright file's License field with its indent and its " ." lines (the
+# field's empty lines) undone; a line of the field that is neither is marked.
+license_terms_of() {
+    sed -n '/^License: Expat$/,$p' "$1" | tail -n +2 |
+        sed 's/^ \.$//; t; s/^ \(..*\)$/\1/; t; s/^/not in the field: /'
+}
+
 # What an installed tree must hold: the programs answering --help and
-# --version, the manual pages as written, the sample data.
+# --version, the manual pages as written (with the suffix SUFFIX of their
+# compression, if any), the README for the installed suite, the changelog of
+# this version, the licence as the copyright file, the sample data.
 check_tree() {
-    local name=$1 bin=$2 man=$3 doc=$4
+    local name=$1 bin=$2 man=$3 doc=$4 suffix=$5
     for tool in "${tools[@]}"; do
         [ -x "$bin/$tool" ] || fail "$name: $bin/$tool is missing"
-        cmp -s "$source/$tool/$tool.1" "$man/man1/$tool.1" ||
-            fail "$name: manual page $tool.1 is missing or differs"
+        text_of "$man/man1/$tool.1$suffix" | cmp -s "$source/$tool/$tool.1" - ||
+            fail "$name: manual page $tool.1$suffix is missing or differs"
         if ready "$bin" "$tool"; then
             [ "$("$bin/$tool" --version | tr -d '\r')" = "$tool $version" ] ||
                 fail "$name: $tool --version does not print '$tool $version'"
@@ -84,8 +101,18 @@ check_tree() {
                 fail "$name: $tool --help prints no usage line"
         fi
     done
-    cmp -s "$source/doc/portfolio-files.5" "$man/man5/portfolio-files.5" ||
-        fail "$name: manual page portfolio-files.5 is missing or differs"
+    text_of "$man/man5/portfolio-files.5$suffix" | cmp -s "$source/doc/portfolio-files.5" - ||
+        fail "$name: manual page portfolio-files.5$suffix is missing or differs"
+    cmp -s "$source/doc/README.installed.md" "$doc/README.md" ||
+        fail "$name: README.md is missing or is not doc/README.installed.md"
+    text_of "$doc/changelog$suffix" >"$tmp/changelog" || :
+    [ "$(dpkg-parsechangelog -l "$tmp/changelog" -S Version 2>/dev/null)" = "$version" ] ||
+        fail "$name: changelog$suffix is missing or its latest entry is not version $version"
+    grep -qxF "Copyright: $(sed -n 's/^Copyright (c) //p' "$source/LICENSE")" "$doc/copyright" ||
+        fail "$name: the copyright file does not name the licence's holders"
+    sed -n '/^Permission is hereby granted/,$p' "$source/LICENSE" |
+        cmp -s - <(license_terms_of "$doc/copyright") ||
+        fail "$name: the copyright file does not hold the terms of LICENSE"
     diff -r -x .gitattributes "$source/samples" "$doc/samples" >/dev/null ||
         fail "$name: the sample data in $doc/samples differs from samples/"
 }
@@ -102,7 +129,7 @@ ref=$tmp/reference
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 ||
     { cat "$tmp/install.log" >&2; exit 1; }
-check_tree prefix "$prefix/bin" "$prefix/share/man" "$prefix/share/doc/portfolio-tools"
+check_tree prefix "$prefix/bin" "$prefix/share/man" "$prefix/share/doc/portfolio-tools" ""
 workflow "$prefix/bin" "$prefix/share/doc/portfolio-tools/samples" "$tmp/run-prefix"
 diff -r "$ref" "$tmp/run-prefix" || fail "prefix: the installed programs' run differs"
 
@@ -116,9 +143,36 @@ echo "package: $(basename "$deb")"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "package: Depends does not name libc6"
 root=$tmp/root
 dpkg -x "$deb" "$root"
-check_tree deb "$root/usr/bin" "$root/usr/share/man" "$root/usr/share/doc/portfolio-tools"
+check_tree deb "$root/usr/bin" "$root/usr/share/man" "$root/usr/share/doc/portfolio-tools" .gz
 workflow "$root/usr/bin" "$root/usr/share/doc/portfolio-tools/samples" "$tmp/run-deb"
 diff -r "$ref" "$tmp/run-deb" || fail "deb: the packaged programs' run differs"
+
+# 3. Lintian on the package. An error (E:) or a warning (W:) fails the test
+# unless the package's overrides (cmake/lintian-overrides) list it with its
+# reason, and so does an override that no longer matches. --show-overrides
+# prints the comment that lintian takes as an override's reason as an N: line
+# right before the override's O: line. (With --show-overrides, lintian's
+# --fail-on counts the overridden tags too: the tags are read from its output.)
+lintian_check() {
+    local out=$tmp/lintian.out status=0
+    lintian --display-info --show-overrides --fail-on none "$deb" >"$out" 2>&1 || status=$?
+    local failed=$failures
+    [ "$status" -eq 0 ] || fail "lintian: failed with status $status"
+    ! grep -q '^[EW]: ' "$out" || fail "lintian: errors or warnings in the package"
+    ! grep -q ': unused-override ' "$out" || fail "lintian: an override no longer matches"
+    awk '/^O: / && previous !~ /^N: / { bad = 1 } { previous = $0 } END { exit bad }' "$out" ||
+        fail "lintian: an override without its reason"
+    if [ "$failures" -gt "$failed" ]; then
+        grep -v '^running with root privileges' "$out" >&2
+    else
+        echo "lintian: no error or warning, $(grep -c '^O: ' "$out") overridden"
+    fi
+}
+if command -v lintian >/dev/null; then
+    lintian_check
+else
+    fail "lintian is not installed (script/bootstrap installs it)"
+fi
 
 echo "ran: $(cd "$ref" && ls ./*.out | sed 's|^\./||; s|\.out$||' | tr '\n' ' ')"
 if [ "$failures" -gt 0 ]; then

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "quotes_internal.h"
 #include "toolkit.h"
 
 namespace {
@@ -276,13 +277,29 @@ TEST(QuoteSymbols, AFileNameGivesItsBaseNameUpToTheFirstPoint) {
     }
 }
 
+// A line as next_line gives it: its characters can be read quote_line_reach
+// from its start.  What stands after it are commas, quotes and digits, which
+// must not be taken for its own.
+std::string with_reach(const std::string& line) {
+    std::string padded = line;
+    while (padded.size() < line.size() + quote_line_reach)
+        padded += ",\"1/8\" ";
+    return padded;
+}
+
+using line_reader = quote_kind (*)(quote_file&, text_view, bool, quote&);
+
 // What a line gave, in one text: "IBM 2026-12-21 150.25", "passed", "named
 // IBM", "unnamed", or the reason and the text of the field at fault.
-std::string line_result(quote_file& file, const std::string& line, bool whole = true) {
+std::string line_result(quote_file& file, const std::string& line, bool whole = true,
+                        line_reader read = read_quote_line, bool with_value = false) {
     quote q{};
-    switch (read_quote_line(file, view(line), whole, q)) {
+    std::string padded = with_reach(line);
+    text_view chars(reinterpret_cast<const byte*>(padded.data()), static_cast<int>(line.size()));
+    switch (read(file, chars, whole, q)) {
         case quote_kind::price:
-            return str(q.symbol) + " " + str(q.date_text) + " " + str(q.price_text);
+            return str(q.symbol) + " " + str(q.date_text) + " " + str(q.price_text) +
+                   (with_value ? " " + testing::PrintToString(q.price) : "");
         case quote_kind::passed:
             return "passed";
         case quote_kind::named:
@@ -514,7 +531,10 @@ TEST(QuoteFiles, TheFirstTenReasonsAreToldAndTheRestCounted) {
         int told = 0;
         for (int i = 0; i < 25; ++i) {
             quote q{};
-            ASSERT_EQ(read_quote_line(file, view("IBM,x,1"), true, q), quote_kind::fault);
+            std::string line = with_reach("IBM,x,1");
+            ASSERT_EQ(read_quote_line(
+                          file, text_view(reinterpret_cast<const byte*>(line.data()), 7), true, q),
+                      quote_kind::fault);
             told += count_quote_fault(file, quiet);
         }
         EXPECT_EQ(told, quiet ? 0 : 10);
@@ -522,6 +542,113 @@ TEST(QuoteFiles, TheFirstTenReasonsAreToldAndTheRestCounted) {
         // A new file counts from 0 again.
         begin_quote_file(file, view("b.csv"), view(""), nullptr);
         EXPECT_EQ(untold_quote_faults(file, quiet), 0);
+    }
+}
+
+// The fast way for the usual line gives what the rule gives, value and
+// all, for lines of every form, in files with and without a header, with
+// the fields before, across and after the 64th character.
+TEST(QuoteFiles, TheFastWayGivesWhatTheRuleGives) {
+    const std::string symbols[] = {"IBM",
+                                   "\"IBM\"",
+                                   "BRK.B",
+                                   "\" IBM\"",
+                                   "A\"\"B",
+                                   "\"\"",
+                                   "",
+                                   std::string(32, 'S'),
+                                   std::string(33, 'S'),
+                                   "\"A,B\"",
+                                   "T\t"};
+    const std::string dates[] = {"12/21/26",  "\"12/21/26\"", "2026-12-21",
+                                 "",          "13/45/26",     "\"Dec 21, 2026\"",
+                                 " 20261221", "12/22/26",     std::string(17, '1')};
+    const std::string prices[] = {"150.25",
+                                  "150",
+                                  ".5",
+                                  "150.",
+                                  "0",
+                                  "00",
+                                  "007.5",
+                                  "0.07",
+                                  "40 13/16",
+                                  "13/16",
+                                  "1/64",
+                                  "12 1/2",
+                                  "12 2/8",
+                                  "12 9/8",
+                                  "12 0/8",
+                                  "5/1",
+                                  "12 0/1",
+                                  "12 03/08",
+                                  "12 2/3",
+                                  "12  3/8",
+                                  "$150.25",
+                                  "1,234.50",
+                                  "N/A",
+                                  "",
+                                  "-1.5",
+                                  "12 3/0",
+                                  "abc",
+                                  "\"12 3/8\"",
+                                  "\"150.25\"",
+                                  " 1.5",
+                                  "1.5 ",
+                                  "999999999999",
+                                  "1234567890123",
+                                  "0.123456789012345678",
+                                  "0.1234567890123456789",
+                                  "1 1/524288",
+                                  "1 1/1048576",
+                                  "123456789 1/2",
+                                  "1 123456789/134217728",
+                                  "1 1234567890/2"};
+    struct layout {
+        const char* what;
+        std::string header;  // empty: none
+        std::string before;  // fields in front of the symbol, the date and the price
+        std::string after;   // fields after them
+    };
+    const layout layouts[] = {
+        {"a quote listing", "", "", ",\"+3/8\",\"810\""},
+        {"plain CSV, three fields", "", "", ""},
+        {"columns by name", "x,Symbol,Date,Close,y", "1,", ",2"},
+        {"fields about the 64th character", "a,b,c,Ticker,Date,Price",
+         std::string(20, 'a') + "," + std::string(10, 'b') + "," + std::string(5, 'c') + ",", ""},
+        {"fields past the 64th character", "a,Symbol,Date,Close", std::string(70, 'a') + ",", ""},
+        {"a long line, the fields at its start", "", "", "," + std::string(200, 'z')},
+    };
+    for (const auto& l : layouts) {
+        quote_file fast{}, plain{};
+        begin_quote_file(fast, view("f.csv"), view(""), nullptr);
+        begin_quote_file(plain, view("f.csv"), view(""), nullptr);
+        if (!l.header.empty()) {
+            line_result(fast, l.header);
+            line_result(plain, l.header);
+        }
+        int lines = 0, taken = 0;
+        for (const auto& symbol : symbols) {
+            for (const auto& date : dates) {
+                for (const auto& price : prices) {
+                    std::string line = l.before + symbol + "," + date + "," + price + l.after;
+                    quote_file probe = fast;
+                    quote q{};
+                    std::string padded = with_reach(line);
+                    taken += read_usual_quote_line(
+                        probe,
+                        text_view(reinterpret_cast<const byte*>(padded.data()),
+                                  static_cast<int>(line.size())),
+                        q);
+                    ++lines;
+                    EXPECT_EQ(line_result(fast, line, true, read_quote_line, true),
+                              line_result(plain, line, true, read_quote_line_plainly, true))
+                        << l.what << ": " << line;
+                }
+            }
+        }
+        // The fast way took lines, where it can.
+        bool reachable = l.before.size() < 64;
+        EXPECT_EQ(taken > 0, reachable) << l.what << ": " << taken << " of " << lines;
     }
 }
 

@@ -130,16 +130,39 @@ bool month_name_first(scan s, year_month_day& date) {
     return blanks(s) && digits(s, 4, 4, y) && s.done() && make_date(y, m, d, date);
 }
 
-// The decimal digits of value, at least count of them, put at out; their number.
+constexpr uint64_t powers_of_ten[] = {1,
+                                      10,
+                                      100,
+                                      1000,
+                                      10000,
+                                      100000,
+                                      1000000,
+                                      10000000,
+                                      100000000,
+                                      1000000000,
+                                      10000000000,
+                                      100000000000,
+                                      1000000000000,
+                                      10000000000000,
+                                      100000000000000,
+                                      1000000000000000,
+                                      10000000000000000,
+                                      100000000000000000,
+                                      1000000000000000000,
+                                      10000000000000000000u};
+
+// The decimal digits of value, at least count of them, put at out; their
+// number.  Most values fit 32 bits, whose divisions are the quicker.
 int put_number(uint64_t value, int count, byte* out) {
-    byte digits_back[24];
-    int n = 0;
-    do {
-        digits_back[n++] = static_cast<byte>('0' + value % 10);
-        value /= 10;
-    } while (value != 0 || n < count);
-    for (int i = 0; i < n; ++i)
-        out[i] = digits_back[n - 1 - i];
+    int n = 1;
+    while (n < 20 && value >= powers_of_ten[n])
+        ++n;
+    n = n < count ? count : n;
+    int i = n;
+    for (; value > UINT32_MAX; value /= 10)
+        out[--i] = static_cast<byte>('0' + value % 10);
+    for (auto rest = static_cast<uint32_t>(value); i > 0; rest /= 10)
+        out[--i] = static_cast<byte>('0' + rest % 10);
     return n;
 }
 
@@ -287,15 +310,16 @@ void put_exact_decimals(uint64_t numerator, uint64_t denominator, uint64_t scale
     }
 }
 
-constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
-                                    1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+constexpr double tenths_powers[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,
+                                    1e-7,  1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13,
+                                    1e-14, 1e-15, 1e-16, 1e-17, 1e-18};
 
 // The value of a written price, whole dollars and the decimals after them:
 // near enough for drawing (the first 18 decimals count).
 double price_value(uint64_t whole, const byte* decimals, int count) {
     int kept = count < 18 ? count : 18;
     return static_cast<double>(whole) +
-           static_cast<double>(run_value(decimals, kept)) / powers_of_ten[kept];
+           static_cast<double>(run_value(decimals, kept)) * tenths_powers[kept];
 }
 
 // Writes the whole dollars and the decimals (at least two: 150 is 150.00).

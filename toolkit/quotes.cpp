@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "toolkit.h"
+#include "quotes_internal.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ using std::chrono::year_month_day;
 
 constexpr int symbol_room = 0, date_room = 1, price_room = 2, other_room = 3;
 // A date field is kept, with what it gave, up to this many characters.
-constexpr int date_field_kept = sizeof(quote_file{}.last_date_field);
+constexpr int date_field_kept = sizeof(quote_file{}.last_date_key);
 constexpr byte byte_order_mark[] = {0xEF, 0xBB, 0xBF};
 // The texts of the reasons name the limits.
 static_assert(quote_symbol_limit == 32 && price_whole_limit == 12 && price_decimals_limit == 30);
@@ -160,6 +160,8 @@ bool read_header(quote_file& file, text_view line) {
     file.date_column = date;
     file.price_column = price;
     file.symbol_column = symbol;
+    file.last_column = date > price ? date : price;
+    file.last_column = symbol > file.last_column ? symbol : file.last_column;
     file.header_length = line.length;
     int kept = line.length < quote_header_room ? line.length : quote_header_room;
     std::memcpy(file.header_text, line.chars, static_cast<size_t>(kept));
@@ -193,30 +195,16 @@ quote_kind fault(quote_file& file, quote_fault why, const field* at) {
 bool field_date(quote_file& file, const field& f, quote& q) {
     if (f.cut)
         return false;
-    int n = f.text.length;
-    if (n <= date_field_kept && n == file.last_date_length &&
-        std::memcmp(f.text.chars, file.last_date_field, static_cast<size_t>(n)) == 0) {
-        q.date = file.last_date;
-        q.date_text = file.last_date_text;
-        return file.last_date_good;
-    }
-    bool good = read_quote_date(f.text, q.date);
-    if (good)
-        date_to_text(q.date, q.date_text);
-    if (n <= date_field_kept) {
-        std::memcpy(file.last_date_field, f.text.chars, static_cast<size_t>(n));
-        file.last_date_length = n;
-        file.last_date_good = good;
-        file.last_date = q.date;
-        file.last_date_text = q.date_text;
-    }
-    return good;
+    uint64_t key[2] = {0, 0};
+    if (f.text.length <= date_field_kept)
+        for (int i = 0; i < f.text.length; ++i)
+            key[i / 8] |= static_cast<uint64_t>(f.text.chars[i]) << (8 * (i % 8));
+    return date_of_key(file, key, f.text, q);
 }
 
 // The fields of a line that holds a price, by the file's columns.
 quote_kind read_fields(quote_file& file, text_view line, quote& q) {
-    int last = file.symbol_column > file.date_column ? file.symbol_column : file.date_column;
-    last = file.price_column > last ? file.price_column : last;
+    int last = file.last_column;
     const field missing{text_view(line.chars, 0), false};
     field symbol = missing, date = missing, price = missing;
     if (file.symbol_column < 0)
@@ -272,6 +260,28 @@ quote_kind read_first_line(quote_file& file, text_view line, quote& q) {
 
 }  // namespace
 
+bool date_of_key(quote_file& file, const uint64_t (&key)[2], text_view field, quote& q) {
+    int n = field.length;
+    if (n == file.last_date_length && key[0] == file.last_date_key[0] &&
+        key[1] == file.last_date_key[1]) {
+        q.date = file.last_date;
+        q.date_text = file.last_date_text;
+        return file.last_date_good;
+    }
+    bool good = read_quote_date(field, q.date);
+    if (good)
+        date_to_text(q.date, q.date_text);
+    if (n <= date_field_kept) {
+        file.last_date_key[0] = key[0];
+        file.last_date_key[1] = key[1];
+        file.last_date_length = n;
+        file.last_date_good = good;
+        file.last_date = q.date;
+        file.last_date_text = q.date_text;
+    }
+    return good;
+}
+
 void symbol_from_name(text_view name, bstring<quote_symbol_limit>& symbol) {
     int start = name.length;
     while (start > 0 && name.chars[start - 1] != '/')
@@ -306,6 +316,7 @@ void begin_quote_file(quote_file& file, text_view name, text_view symbol,
     file.symbol_column = 0;
     file.date_column = 1;
     file.price_column = 2;
+    file.last_column = 2;
     file.header_length = 0;
     file.last_date_length = -1;
     file.fault = quote_fault::none;
@@ -314,20 +325,48 @@ void begin_quote_file(quote_file& file, text_view name, text_view symbol,
     file.fault_count = 0;
 }
 
-quote_kind read_quote_line(quote_file& file, text_view line, bool whole, quote& q) {
+namespace {
+
+// The lines that the fast way does not take: a first line, the first line
+// of a file, a line that is not whole, empty or the header again.  True
+// with what the line gave.
+bool read_other_line(quote_file& file, text_view& line, bool whole, quote& q, quote_kind& kind) {
     ++file.line_number;
     if (file.line_number == 1)
         line = without_byte_order_mark(line);
     if (!whole) {
         file.started = true;
-        return fault(file, quote_fault::long_line, nullptr);
+        kind = fault(file, quote_fault::long_line, nullptr);
+    } else if (line.length == 0 || (is_blank(line.chars[0]) && is_empty_line(line))) {
+        kind = quote_kind::passed;
+    } else if (!file.started) {
+        kind = read_first_line(file, line, q);
+    } else if (file.header && line.length <= file.header_length + 3 &&
+               is_header_again(file, line)) {
+        kind = quote_kind::passed;
+    } else {
+        return false;
     }
-    if (line.length == 0 || (is_blank(line.chars[0]) && is_empty_line(line)))
-        return quote_kind::passed;
-    if (!file.started)
-        return read_first_line(file, line, q);
-    if (file.header && line.length <= file.header_length + 3 && is_header_again(file, line))
-        return quote_kind::passed;
+    return true;
+}
+
+}  // namespace
+
+quote_kind read_quote_line(quote_file& file, text_view line, bool whole, quote& q) {
+    quote_kind kind = quote_kind::passed;
+    if (read_other_line(file, line, whole, q, kind))
+        return kind;
+#if !defined(TOOLS_PLAIN)
+    if (read_usual_quote_line(file, line, q))
+        return quote_kind::price;
+#endif
+    return read_fields(file, line, q);
+}
+
+quote_kind read_quote_line_plainly(quote_file& file, text_view line, bool whole, quote& q) {
+    quote_kind kind = quote_kind::passed;
+    if (read_other_line(file, line, whole, q, kind))
+        return kind;
     return read_fields(file, line, q);
 }
 

@@ -555,11 +555,12 @@ struct quote_file {
     int symbol_column;    // from 0; -1: the file's own symbol
     int date_column;
     int price_column;
+    int last_column;    // the last of the three
     int header_length;  // the header's whole length; its first characters in header_text
     byte header_text[quote_header_room];
     // The last date field read and what it gave: most lines of a file share it.
-    int last_date_length;  // -1: none yet
-    byte last_date_field[16];
+    int last_date_length;       // -1: none yet
+    uint64_t last_date_key[2];  // its characters (up to 16), zero bytes after them
     bool last_date_good;
     std::chrono::year_month_day last_date;
     bstring<10> last_date_text;
@@ -592,6 +593,9 @@ void symbol_from_name(text_view name, bstring<quote_symbol_limit>& symbol);
 /// gives it then) and the date of lines without one (nullptr for none).
 void begin_quote_file(quote_file& file, text_view name, text_view symbol,
                       const std::chrono::year_month_day* default_date);
+/// The characters of a line that read_quote_line is given can be read this far
+/// from its start, past its end too (as those of next_line).
+inline constexpr int quote_line_reach = 128;
 /// Reads the file's next line (its text without the line end; whole false when
 /// it was too long to be given whole): the price it gives goes to q.
 quote_kind read_quote_line(quote_file& file, text_view line, bool whole, quote& q);
