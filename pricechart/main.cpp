@@ -226,6 +226,32 @@ std::string fault_message(const std::string& name, const quote_file& file) {
     return text;
 }
 
+// Gives a line to the reader of quote files and its close to the series;
+// false when the file can be read no further.
+bool take_line(text_view text, bool whole, const std::string& name, const options& o,
+               series_set& set) {
+    switch (read_quote_line(quotes, text, whole, price)) {
+        case quote_kind::price:
+            add_close(set, symbol_of(price), day_number(price.date), price.price);
+            break;
+        case quote_kind::fault:
+            if (count_quote_fault(quotes, o.quiet))
+                say(fault_message(name, quotes));
+            break;
+        case quote_kind::named:
+            if (!o.quiet)
+                say(name + ": the symbol " + shown(quotes.own_symbol) +
+                    " from the file's name (-s gives another)");
+            break;
+        case quote_kind::unnamed:
+            say(name + ": the file names no symbol: give one with -s");
+            return false;
+        case quote_kind::passed:
+            break;
+    }
+    return true;
+}
+
 // Adds the closes of one file to the series; false when it could not be read.
 bool read_quote_file(const char* argument, const options& o, series_set& set) {
     bool standard = std::strcmp(argument, "-") == 0;
@@ -245,27 +271,16 @@ bool read_quote_file(const char* argument, const options& o, series_set& set) {
     bool readable = true;
     text_view text(nullptr, 0);
     bool whole = true;
-    while (readable && next_input_line(input, text, whole)) {
-        switch (read_quote_line(quotes, text, whole, price)) {
-            case quote_kind::price:
-                add_close(set, symbol_of(price), day_number(price.date), price.price);
-                break;
-            case quote_kind::fault:
-                if (count_quote_fault(quotes, o.quiet))
-                    say(fault_message(name, quotes));
-                break;
-            case quote_kind::named:
-                if (!o.quiet)
-                    say(name + ": the symbol " + shown(quotes.own_symbol) +
-                        " from the file's name (-s gives another)");
-                break;
-            case quote_kind::unnamed:
-                say(name + ": the file names no symbol: give one with -s");
-                readable = false;
-                break;
-            case quote_kind::passed:
-                break;
-        }
+    while (readable) {
+        // The usual lines, short and ended by CR LF, are taken straight
+        // from the read buffer; any other line through next_input_line.
+        short_lines usual = begin_short_lines(input);
+        while (readable && next_short_line(usual, text))
+            readable = take_line(text, true, name, o, set);
+        end_short_lines(input, usual);
+        if (!readable || !next_input_line(input, text, whole))
+            break;
+        readable = take_line(text, whole, name, o, set);
     }
     errno = 0;
     uint16_t failure = io_result();

@@ -15,6 +15,17 @@ uint64_t symbol_hash(std::string_view symbol) {
     return h;
 }
 
+// Symbols are a few characters: compared in place, as a call to compare
+// them costs more than the comparison.
+bool same_symbol(const std::string& name, std::string_view symbol) {
+    if (name.size() != symbol.size())
+        return false;
+    for (size_t i = 0; i < symbol.size(); ++i)
+        if (name[i] != symbol[i])
+            return false;
+    return true;
+}
+
 void place_name(series_set& set, uint64_t hash, uint32_t name) {
     size_t mask = set.slot_hashes.size() - 1;
     size_t i = hash & mask;
@@ -40,7 +51,7 @@ size_t symbol_index(series_set& set, std::string_view symbol) {
     if (!set.slot_hashes.empty()) {
         size_t mask = set.slot_hashes.size() - 1;
         for (size_t i = hash & mask; set.slot_names[i] != 0; i = (i + 1) & mask)
-            if (set.slot_hashes[i] == hash && set.names[set.slot_names[i] - 1] == symbol)
+            if (set.slot_hashes[i] == hash && same_symbol(set.names[set.slot_names[i] - 1], symbol))
                 return set.slot_names[i] - 1;
     }
     if (2 * (set.names.size() + 1) > set.slot_hashes.size())
@@ -90,9 +101,9 @@ void add_close(series_set& set, std::string_view symbol, int32_t day, double pri
     // symbol before, or the one that followed it last time, is looked at
     // before the table.
     int64_t index = set.last_name;
-    if (index >= 0 && set.names[static_cast<size_t>(index)] != symbol) {
+    if (index >= 0 && !same_symbol(set.names[static_cast<size_t>(index)], symbol)) {
         int32_t next = set.next_names[static_cast<size_t>(index)];
-        if (next >= 0 && set.names[static_cast<size_t>(next)] == symbol) {
+        if (next >= 0 && same_symbol(set.names[static_cast<size_t>(next)], symbol)) {
             index = next;
         } else {
             int64_t before = index;
