@@ -1,9 +1,9 @@
-// read_line and read_line_part over arbitrary bytes, at every kind of
-// capacity, from a file and from a socket that delivers the bytes in chunks
-// of fuzzed sizes (so that line ends and long lines fall across reads).
-// Each line must be what the line rules make of the bytes, hold no CR, LF or
-// Ctrl-Z, and leave the read offset right behind its line end; the reading
-// must end, and never pass the end of the bytes.
+// next_line and read_line over arbitrary bytes, from a file and from a
+// socket that delivers the bytes in chunks of fuzzed sizes (so that line
+// ends and long lines fall across reads): each line must be what the line
+// rules make of the bytes, with its line end.  Copying every line as it
+// stood (with the lines ahead before fuzzed places copied at once now and
+// then) must give the bytes back up to a Ctrl-Z.
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,52 +20,52 @@
 namespace {
 
 line_file f;
+line_file out;
+// Where the copies of the lines go.
+const std::string out_path = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp != nullptr ? tmp : "/tmp") + "/read_line_fuzz." +
+           std::to_string(getpid());
+}();
 
 [[noreturn]] void broken(const std::string& what, const std::string& bytes) {
     std::fprintf(stderr, "read_line: %s, over %zu bytes\n", what.c_str(), bytes.size());
     std::abort();
 }
 
-// One piece as a read returns it: its text, whether the line ended with it,
-// and the offset right behind it (behind the line end when it ended).
-struct piece {
+// One line as the rules make it of the bytes: its text and its line end.
+struct model_line {
     std::string text;
-    bool ended;
-    size_t end;
+    line_end end;
 };
 
-// The pieces the bytes give, whole lines cut to capacity, or lines in parts
-// of capacity characters.
-std::vector<piece> expected(const std::string& bytes, size_t capacity, bool in_parts) {
-    std::vector<piece> pieces;
+std::vector<model_line> expected(const std::string& bytes) {
+    std::vector<model_line> lines;
     size_t stop = bytes.find('\x1a');
     if (stop == std::string::npos)
         stop = bytes.size();
     size_t i = 0;
     while (i < stop) {
-        size_t line_end = bytes.find_first_of("\r\n", i);
-        if (line_end == std::string::npos || line_end > stop)
-            line_end = stop;
-        size_t next = line_end;
-        if (next < stop && bytes[next] == '\r' && next + 1 < stop && bytes[next + 1] == '\n')
-            next += 2;
-        else if (next < stop)
-            ++next;
-        std::string line = bytes.substr(i, line_end - i);
-        if (!in_parts) {
-            pieces.push_back({line.substr(0, capacity), true, next});
-        } else {
-            size_t at = 0;
-            do {
-                std::string part = line.substr(at, capacity);
-                at += part.size();
-                bool last = at == line.size();
-                pieces.push_back({part, last, last ? next : i + at});
-            } while (at < line.size());
+        size_t end = bytes.find_first_of("\r\n", i);
+        if (end == std::string::npos || end > stop)
+            end = stop;
+        std::string text = bytes.substr(i, end - i);
+        if (end == stop) {
+            lines.push_back({text, line_end::none});
+            break;
         }
-        i = next;
+        if (bytes[end] == '\n') {
+            lines.push_back({text, line_end::lf});
+            i = end + 1;
+        } else if (end + 1 < bytes.size() && bytes[end + 1] == '\n') {
+            lines.push_back({text, line_end::crlf});
+            i = end + 2;
+        } else {
+            lines.push_back({text, line_end::cr});
+            i = end + 1;
+        }
     }
-    return pieces;
+    return lines;
 }
 
 // Delivers the bytes in chunks on the standard input; false when the socket
@@ -91,43 +91,73 @@ size_t deliver_in_chunks(const std::string& bytes, uint32_t sizes) {
     return sent;
 }
 
-template <int N>
-void read_all(const std::string& bytes, bool in_parts) {
-    static bstring<N> s;
-    auto want = expected(bytes, N, in_parts);
+// Every line through next_line, each copied to out as it stood: the copy
+// is the bytes up to a Ctrl-Z.  Now and then the lines ahead before a
+// fuzzed place are copied at once instead; they must be whole lines.
+void read_all(const std::string& bytes, uint32_t places) {
+    auto want = expected(bytes);
     size_t got = 0;
-    while (!at_eof(f)) {
-        if (got == want.size())
-            broken("more pieces than the bytes hold", bytes);
-        bool ended = true;
-        if (in_parts)
-            ended = read_line_part(f, s);
-        else
-            read_line(f, s);
-        std::string text(reinterpret_cast<const char*>(s.at + 1), text_length(s));
-        const piece& p = want[got++];
-        if (text.find_first_of(std::string("\r\n\x1a", 3)) != std::string::npos)
-            broken("a line holds a line end or Ctrl-Z", bytes);
-        if (text != p.text)
-            broken("piece " + std::to_string(got) + " differs", bytes);
-        if (ended != p.ended)
-            broken("piece " + std::to_string(got) + " ends its line wrongly", bytes);
-        uint64_t offset = read_offset(f);
-        if (offset > bytes.size())
-            broken("read past the end", bytes);
-        if (offset != p.end)
-            broken("piece " + std::to_string(got) + " leaves the offset at " +
-                       std::to_string(offset) + ", not " + std::to_string(p.end),
-                   bytes);
+    line_text line;
+    for (;;) {
+        places = places * 1103515245u + 12345u;
+        if ((places >> 16) % 4 == 0) {
+            text_view ahead = lines_ahead(f);
+            if (ahead.length > 0)
+                copy_lines_before(out, f, ahead.chars + (places >> 8) % (ahead.length + 1));
+        }
+        if (!next_line(f, line))
+            break;
+        copy_line(out, f, line);
+        ++got;
     }
-    if (got != want.size())
-        broken("the end came " + std::to_string(want.size() - got) + " pieces early", bytes);
+    close_file(out);
     if (io_result() != 0)
         broken("a result code", bytes);
+    std::string copy = faults::read_file(out_path).value_or("");
+    if (copy != bytes.substr(0, bytes.find('\x1a')))
+        broken("the copy of the lines differs from the bytes", bytes);
+    if (got > want.size())
+        broken("more lines than the bytes hold", bytes);
     line255 after_end;
     read_line(f, after_end);
     if (text_length(after_end) != 0 || io_result() != 0)
         broken("reading at the end yields text or a code", bytes);
+}
+
+// Every line through next_line against the rules, and through read_line at
+// a capacity.
+void read_lines(const std::string& bytes, int capacity, bool bounded) {
+    auto want = expected(bytes);
+    size_t got = 0;
+    line_text line;
+    line255 s;
+    for (;;) {
+        if (bounded) {
+            if (at_eof(f))
+                break;
+            read_line(f, s);
+            line.text = text_view(s.at + 1, text_length(s));
+        } else if (!next_line(f, line)) {
+            break;
+        }
+        if (got == want.size())
+            broken("more lines than the bytes hold", bytes);
+        const model_line& w = want[got++];
+        std::string text(reinterpret_cast<const char*>(line.text.chars), line.text.length);
+        std::string expected_text = bounded ? w.text.substr(0, static_cast<size_t>(capacity)) : w.text;
+        if (bounded)
+            text = text.substr(0, static_cast<size_t>(capacity));
+        if (line.whole && text != expected_text)
+            broken("line " + std::to_string(got) + " differs", bytes);
+        if (!line.whole && w.text.compare(0, text.size(), text) != 0)
+            broken("the first part of line " + std::to_string(got) + " differs", bytes);
+        if (!bounded && line.whole && line.end != w.end)
+            broken("line " + std::to_string(got) + " has another line end", bytes);
+    }
+    if (got != want.size())
+        broken("the end came " + std::to_string(want.size() - got) + " lines early", bytes);
+    if (io_result() != 0)
+        broken("a result code", bytes);
 }
 
 }  // namespace
@@ -136,7 +166,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2)
         return 0;
     std::string bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
-    bool in_parts = (data[1] & 1) != 0;
     bool chunked = (data[1] & 2) != 0;
     int memory = -1;
     if (chunked) {
@@ -152,36 +181,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (io_result() != 0)
         std::abort();
-    switch (data[0] % 10) {
+    static const int capacities[] = {1, 2, 3, 8, 14, 20, 127, 128, 254, 255};
+    int capacity = capacities[data[0] % 10];
+    switch (data[0] / 10 % 3) {
         case 0:
-            read_all<1>(bytes, in_parts);
+            read_lines(bytes, capacity, false);
             break;
         case 1:
-            read_all<2>(bytes, in_parts);
-            break;
-        case 2:
-            read_all<3>(bytes, in_parts);
-            break;
-        case 3:
-            read_all<8>(bytes, in_parts);
-            break;
-        case 4:
-            read_all<14>(bytes, in_parts);
-            break;
-        case 5:
-            read_all<20>(bytes, in_parts);
-            break;
-        case 6:
-            read_all<127>(bytes, in_parts);
-            break;
-        case 7:
-            read_all<128>(bytes, in_parts);
-            break;
-        case 8:
-            read_all<254>(bytes, in_parts);
+            read_lines(bytes, capacity, true);
             break;
         default:
-            read_all<255>(bytes, in_parts);
+            open_write(out, text_view(reinterpret_cast<const byte*>(out_path.data()),
+                                      static_cast<int>(out_path.size())));
+            read_all(bytes, data[1] * 2246822519u + data[0]);
             break;
     }
     close_file(f);

@@ -5,10 +5,6 @@
 // read as a number counts 0.  The former content stays under the backup name.
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "toolkit.h"
 
 namespace {
@@ -16,12 +12,8 @@ namespace {
 constexpr int first_column = 28;
 constexpr int second_column = 39;
 constexpr int field_width = 6;
-constexpr uint64_t field_bytes = 0x0000FFFFFFFFFFFF;  // the six bytes of a field word
-constexpr byte cr = 13;
-constexpr byte lf = 10;
 
 constexpr place at_input_eof{0x0000, 0x0086};
-constexpr place at_input_read{0x0000, 0x009F};
 constexpr place at_line_write{0x0000, 0x0134};
 constexpr place at_totals_write{0x0000, 0x0198};
 constexpr place at_difference_write{0x0000, 0x01C5};
@@ -40,176 +32,26 @@ line255 file_name;
 line255 backup_name;
 line_file input;
 line_file output;
-line255 current_line;
-bool line_ended;
+line_text line;
 int64_t first_total;
 int64_t second_total;
 line255 ratio_text;
 
-// A field's six characters as one word, the first in the low byte; the
-// word's two high bytes are 0.  The two characters after the field can be
-// read: a bounded string and the read buffer hold room for them.
-uint64_t field_word(const byte* field) { return word_at(field) & field_bytes; }
-
-// The value of the usual field, blanks followed by digits, read from its word
-// at once; -1 for any other (a sign, hexadecimal, a blank after a digit, a
-// character that is neither), which parse_int then reads.
-int32_t plain_field_value(uint64_t word) {
-    // The leading blanks are the low bytes that are 0 in word ^ blanks; a
-    // field of blanks alone counts 0, as six of them.
-    uint64_t blanks_cleared = (word ^ (field_bytes & 0x2020202020202020)) | (uint64_t{1} << 48);
-    int blank_bits = __builtin_ctzll(blanks_cleared) & ~7;
-    // After them, digits only: a digit is a byte that becomes 0 to 9 when
-    // 0x30 is flipped off, and 0x76 more keeps it below 0x80.
-    uint64_t digits = (word ^ 0x3030303030303030) & (field_bytes << blank_bits) & field_bytes;
-    if (((digits | (digits + 0x7676767676767676)) & 0x8080808080808080) != 0)
-        return -1;
-    // A blank's low four bits are 0, a digit's are its value: eight decimal
-    // digits, two leading zeros and the six.
-    return static_cast<int32_t>(eight_digits_value(word << 16));
-}
-
 // The number in the field_width characters from column, or in as many as the
 // line holds there, as parse_int reads it; a field that is not a number
 // counts 0.
-int32_t field_value(text_view line, int column) {
-    int length = line.length - column + 1;
+int32_t field_value(text_view text, int column) {
+    int length = text.length - column + 1;
     if (length > field_width)
         length = field_width;
     if (length <= 0)
         return 0;  // the line ends before the field: parse_int reads nothing
-    const byte* field = line.chars + column - 1;
-    if (length == field_width) {
-        int32_t value = plain_field_value(field_word(field));
-        if (value >= 0)
-            return value;
-    }
-    return parse_int(text_view(field, length)).value;
+    return parse_int(text_view(text.chars + column - 1, length)).value;
 }
 
-// field_value for a line that next_short_line gave, without a branch on
-// how much of the field the line holds: the 64 characters from the line's
-// start can be read.  The characters the line holds are moved to the end of
-// the field's word and blanks put in front, as parse_int reads them alike.
-int32_t short_line_field_value(text_view line, int column) {
-    int length = line.length - column + 1;
-    length = length < 0 ? 0 : length > field_width ? field_width : length;
-    const byte* field = line.chars + column - 1;
-    int missing_bits = 8 * (field_width - length);
-    uint64_t blanks = 0x0000202020202020 & ((uint64_t{1} << missing_bits) - 1);
-    int32_t value = plain_field_value(((field_word(field) << missing_bits) & field_bytes) | blanks);
-    if (value >= 0)
-        return value;
-    return parse_int(text_view(field, length)).value;
-}
-
-// A line longer than a bounded string is read and written piece by piece;
-// the fields stand in its first piece.
-void copy_rest_of_line() {
-    while (!line_ended) {
-        line_ended = read_line_part(input, current_line);
-        check(at_input_read);
-        write_text(output, current_line);
-        check(at_line_write);
-    }
-}
-
-// The line and its CR LF go out in one write, the line end put in the room
-// after the line's characters; the longest lines leave no such room.
-void write_line_with_end() {
-    int length = text_length(current_line);
-    if (line_ended && length + 2 <= 255) {
-        current_line.at[length + 1] = cr;
-        current_line.at[length + 2] = lf;
-        write_text(output, text_view(current_line.at + 1, length + 2));
-    } else {
-        write_text(output, current_line);
-        copy_rest_of_line();
-        write_line(output);
-    }
-    check(at_line_write);
-}
-
-line_run run;
-
-void add_to_totals(text_view line) {
-    first_total += field_value(line, first_column);
-    second_total += field_value(line, second_column);
-}
-
-#if defined(__SSE2__)
-// Both fields of a line that holds them whole, when each is blanks followed
-// by digits, read at once: each field with the two characters before it in
-// one half of a register, its digits turned into numbers two, then four at
-// a time.  False for fields of any other kind.
-bool read_plain_fields(const byte* chars, int32_t& first, int32_t& second) {
-    __m128i both = _mm_unpacklo_epi64(
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chars + first_column - 3)),
-        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chars + second_column - 3)));
-    __m128i values = _mm_sub_epi8(both, _mm_set1_epi8('0'));
-    __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
-    __m128i blank = _mm_cmpeq_epi8(both, _mm_set1_epi8(' '));
-    auto digits = static_cast<unsigned>(_mm_movemask_epi8(digit));
-    auto blanks = static_cast<unsigned>(_mm_movemask_epi8(blank));
-    constexpr unsigned fields = 0xFCFC;  // the last six bytes of each half
-    // Every character a blank or a digit, and the blanks of each field
-    // (bits 0 to 5 of each byte of leading) all in front.
-    unsigned leading = (blanks & fields) >> 2;
-    if (((digits | blanks) & fields) != fields || ((leading + 0x0101) & leading) != 0)
-        return false;
-    const __m128i field_bytes_only =
-        _mm_set_epi8(-1, -1, -1, -1, -1, -1, 0, 0, -1, -1, -1, -1, -1, -1, 0, 0);
-    values = _mm_and_si128(_mm_and_si128(values, digit), field_bytes_only);
-    const __m128i tens = _mm_set_epi16(1, 10, 1, 10, 1, 10, 1, 10);
-    const __m128i zero = _mm_setzero_si128();
-    __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(values, zero), tens),
-                                    _mm_madd_epi16(_mm_unpackhi_epi8(values, zero), tens));
-    __m128i fours = _mm_madd_epi16(pairs, _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
-    alignas(16) int32_t parts[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(parts), fours);
-    first = parts[0] * 10000 + parts[1];
-    second = parts[2] * 10000 + parts[3];
-    return true;
-}
-#else
-bool read_plain_fields(const byte* chars, int32_t& first, int32_t& second) {
-    first = plain_field_value(field_word(chars + first_column - 1));
-    second = plain_field_value(field_word(chars + second_column - 1));
-    return (first | second) >= 0;
-}
-#endif
-
-void add_short_line_to_totals(text_view line) {
-    // The usual line holds both fields whole.
-    int32_t first = 0, second = 0;
-    if (line.length >= second_column + field_width - 1 &&
-        read_plain_fields(line.chars, first, second)) {
-        first_total += first;
-        second_total += second;
-        return;
-    }
-    first_total += short_line_field_value(line, first_column);
-    second_total += short_line_field_value(line, second_column);
-}
-
-// Totals and copies the lines that stand whole in the input buffer.
-void take_buffered_lines() {
-    text_view line(nullptr, 0);
-    bool crlf = false;
-    for (;;) {
-        short_lines usual = begin_short_lines(input);
-        while (next_short_line(usual, line)) {
-            add_short_line_to_totals(line);
-            copy_short_line(output, run, line);
-        }
-        end_short_lines(input, usual);
-        if (!read_line_view(input, line, crlf))
-            break;
-        add_to_totals(line);
-        copy_viewed_line(output, run, line, crlf);
-    }
-    end_line_run(output, run);
-    check(at_line_write);
+void add_to_totals(text_view text) {
+    first_total += field_value(text, first_column);
+    second_total += field_value(text, second_column);
 }
 
 uint64_t magnitude(int64_t value) {
@@ -235,17 +77,17 @@ int main(int argc, char** argv) {
 
     first_total = 0;
     second_total = 0;
-    for (;;) {
-        take_buffered_lines();
-        bool done = at_eof(input);
-        check(at_input_eof);
-        if (done)
-            break;
-        line_ended = read_line_part(input, current_line);
-        check(at_input_read);
-        add_to_totals(current_line);
-        write_line_with_end();
+    while (next_line(input, line)) {
+        add_to_totals(text_first(line.text, 255));
+        if (line.end == line_end::crlf || !line.whole) {
+            copy_line(output, input, line);
+        } else {
+            write_text(output, line.text);
+            write_line(output);
+        }
+        check(at_line_write);
     }
+    check(at_input_eof);
 
     write_text(output, "Totals                      ");
     write_int(output, first_total, 0);

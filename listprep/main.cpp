@@ -10,8 +10,7 @@ constexpr int control_line_limit = 245;
 
 constexpr place at_console{0x0000, 0x0064};
 constexpr place at_create_list{0x0000, 0x00E2};
-constexpr place at_tickers_eof{0x0000, 0x0108};
-constexpr place at_tickers_read{0x0000, 0x0121};
+constexpr place at_tickers_read{0x0000, 0x0108};
 constexpr place at_first_char{0x0000, 0x012E};
 constexpr place at_last_char{0x0000, 0x0144};
 constexpr place at_line_write{0x0000, 0x01D0};
@@ -78,20 +77,16 @@ int main(int argc, char** argv) {
         end_run(1);
     }
     // Creating the control list would empty the ticker list before it is read.
-    if (same_file(tickers.name, "RORORUDA.LST")) {
+    if (same_file(name_of(tickers), "RORORUDA.LST")) {
         say("  Error, the ticker list cannot be RORORUDA.LST itself.");
         end_run(1);
     }
     open_write(control_list, "RORORUDA.LST");
     check(at_create_list);
 
-    for (;;) {
-        bool done = at_eof(tickers);
-        check(at_tickers_eof);
-        if (done)
-            break;
-        read_line(tickers, ticker);
-        check(at_tickers_read);
+    line_text line;
+    while (next_line(tickers, line)) {
+        text_assign(ticker, line.text);  // only the first 8 characters count
         // An empty line is skipped like a line that begins with a blank.
         if (text_length(ticker) == 0 || text_char(ticker, 1, at_first_char) == ' ')
             continue;
@@ -102,6 +97,7 @@ int main(int argc, char** argv) {
             text_assign(pending_line, "");
         }
     }
+    check(at_tickers_read);
     write_control_line(at_last_write);
     close_file(tickers);
     check(at_tickers_close);

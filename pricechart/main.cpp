@@ -28,8 +28,6 @@ constexpr char default_chart[] = "prices.svg";
 constexpr int default_width = 80;
 constexpr int widest = 10000;
 constexpr int name_limit = 255;  // the longest file name the toolkit opens
-// Lines up to this long are given whole to the reader of quote files.
-constexpr int whole_line_limit = 65536;
 
 constexpr char usage[] =
     "usage: pricechart [-o FILE] [-t] [-w COLUMNS] [-s SYMBOL] [-d DATE] [-q] [FILE ...]\n"
@@ -46,14 +44,9 @@ constexpr char usage[] =
 
 void say(const std::string& text) {
     std::string line = std::string(tool_name) + ": " + text + "\n";
-    for (size_t done = 0; done < line.size();) {
-        ssize_t n = write(STDERR_FILENO, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += static_cast<size_t>(n);
-    }
+    write_text(console_err, text_view(reinterpret_cast<const byte*>(line.data()),
+                                      static_cast<int>(line.size())));
+    io_result();  // a standard error that takes nothing changes no outcome
 }
 
 // A text from a file or the command line, as a terminal may be sent it.
@@ -70,14 +63,10 @@ std::string shown(const char* text) {
     return shown(text_view(reinterpret_cast<const byte*>(text), static_cast<int>(strlen(text))));
 }
 
-// The system's text for a failure whose error number was kept; opening a
-// directory fails without one.
-std::string failure_text(int error) { return error != 0 ? std::strerror(error) : "Is a directory"; }
-
 [[noreturn]] void wrong_usage(const std::string& text) {
     say(text);
-    ssize_t n = write(STDERR_FILENO, usage, sizeof usage - 1);
-    (void)n;
+    write_text(console_err,
+               text_view(reinterpret_cast<const byte*>(usage), static_cast<int>(sizeof usage - 1)));
     end_run(1);
 }
 
@@ -170,36 +159,6 @@ options read_options(int argc, char** argv) {
 line_file input;
 quote_file quotes;
 quote price;
-byte long_line[whole_line_limit];
-
-// The next line of f, whole when it has at most whole_line_limit characters;
-// false at the end, a Ctrl-Z or a failure (pending in the result code).
-bool next_input_line(line_file& f, text_view& text, bool& whole) {
-    bool crlf = false;
-    whole = true;
-    if (read_line_view(f, text, crlf))
-        return true;
-    if (result_code != 0 || at_eof(f))
-        return false;
-    int length = 0;
-    for (bool ended = false; !ended;) {
-        line255 part;
-        ended = read_line_part(f, part);
-        if (result_code != 0)
-            return false;
-        int n = text_length(part);
-        if (length + n > whole_line_limit) {
-            whole = false;
-            n = whole_line_limit - length;
-        }
-        std::memcpy(long_line + length, part.at + 1, static_cast<size_t>(n));
-        length += n;
-        if (!ended && at_eof(f))
-            break;
-    }
-    text = text_view(long_line, length);
-    return true;
-}
 
 // The day of a date, from 1970-01-01; the lines of a listing share their
 // dates, so the last one is kept.
@@ -260,32 +219,21 @@ bool read_quote_file(const char* argument, const options& o, series_set& set) {
         say(name + ": the name is longer than 255 characters");
         return false;
     }
-    errno = 0;
     open_read(input, standard ? text_view("") : text_view(argument));
+    std::string failure = io_failure_text();
     if (io_result() != 0) {
-        say(name + ": " + failure_text(errno));
+        say(name + ": " + failure);
         return false;
     }
     begin_quote_file(quotes, standard ? text_view("") : text_view(argument), text_view(o.symbol),
                      o.has_date ? &o.date : nullptr);
     bool readable = true;
-    text_view text(nullptr, 0);
-    bool whole = true;
-    while (readable) {
-        // The usual lines, short and ended by CR LF, are taken straight
-        // from the read buffer; any other line through next_input_line.
-        short_lines usual = begin_short_lines(input);
-        while (readable && next_short_line(usual, text))
-            readable = take_line(text, true, name, o, set);
-        end_short_lines(input, usual);
-        if (!readable || !next_input_line(input, text, whole))
-            break;
-        readable = take_line(text, whole, name, o, set);
-    }
-    errno = 0;
-    uint16_t failure = io_result();
-    if (failure != 0) {
-        say(name + ": " + failure_text(errno));
+    line_text line;
+    while (readable && next_line(input, line))
+        readable = take_line(line.text, line.whole, name, o, set);
+    std::string read_failure = io_failure_text();
+    if (io_result() != 0) {
+        say(name + ": " + read_failure);
         readable = false;
     }
     close_file(input);
@@ -369,11 +317,11 @@ bool write_replacing(const std::string& name, const std::string& bytes) {
 bool write_standard_output(const std::string& bytes) {
     write_text(console_out, text_view(reinterpret_cast<const byte*>(bytes.data()),
                                       static_cast<int>(bytes.size())));
-    errno = 0;
     close_file(console_out);
+    std::string failure = io_failure_text();
     if (io_result() == 0)
         return true;
-    say(std::string("standard output: ") + (errno != 0 ? std::strerror(errno) : "write error"));
+    say("standard output: " + failure);
     return false;
 }
 
@@ -426,8 +374,10 @@ int main(int argc, char** argv) {
             say(shown(o.chart.c_str()) + ": " + std::strerror(errno));
             end_run(1);
         } else if (!o.quiet) {
+            // The name alone, as a script may take it.
             std::string path = shown(o.chart.c_str()) + "\n";
-            write_all(STDERR_FILENO, path);
+            write_text(console_err, text_view(reinterpret_cast<const byte*>(path.data()),
+                                              static_cast<int>(path.size())));
         }
     }
     if (!text.empty() && !write_standard_output(text))

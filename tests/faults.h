@@ -202,7 +202,7 @@ inline process start(const launch& l) {
         argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> env_text{"PATH=/usr/bin:/bin", "LC_ALL=C"};
-    for (const char* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+    for (const char* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TOOLKIT_TIER"})
         if (const char* value = std::getenv(passed))
             env_text.push_back(std::string(passed) + "=" + value);
     std::vector<char*> envp;

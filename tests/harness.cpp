@@ -90,6 +90,9 @@ run_result run(const scratch& dir, const std::string& tool, const std::vector<st
         argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> env_text{"PATH=/usr/bin:/bin", "LC_ALL=C"};
+    // The processor tier the suite runs under reaches the tools.
+    if (const char* tier = std::getenv("TOOLKIT_TIER"))
+        env_text.push_back(std::string("TOOLKIT_TIER=") + tier);
     env_text.insert(env_text.end(), options.env.begin(), options.env.end());
     std::vector<char*> envp;
     for (auto& e : env_text)

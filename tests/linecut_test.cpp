@@ -287,7 +287,7 @@ TEST(Linecut, FullDiskStopsWithTheFormerContentUnderTheBackupName) {
     const full_case cases[] = {
         {"the last block fails at the close", few, "Runtime error 101 at 0000:028D.\r\n"},
         {"a full buffer fails at a line", many, "Runtime error 101 at 0000:01E9.\r\n"},
-        {"a full buffer fails in a long line", long_line, "Runtime error 101 at 0000:0258.\r\n"},
+        {"a full buffer fails in a long line", long_line, "Runtime error 101 at 0000:01E9.\r\n"},
     };
     for (auto& c : cases) {
         harness::scratch dir;

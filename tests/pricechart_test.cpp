@@ -257,9 +257,9 @@ TEST(Pricechart, MessagesAndExitStatus) {
          0,
          "pricechart: q.csv:1: not a price: 1?[2J\nprices.svg\n",
          true},
-        {"a line of 300 characters gives its price, one past 65536 none",
+        {"a line of 300 characters gives its price, one of a million none",
          {{"long.csv", "IBM,2026-12-21,1," + std::string(300, 'x') + "\nIBM,2026-12-22,2," +
-                           std::string(70000, 'y') + "\rIBM,2026-12-23,3"}},
+                           std::string(1000000, 'y') + "\rIBM,2026-12-23,3"}},
          {"long.csv"},
          "",
          0,

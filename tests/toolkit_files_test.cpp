@@ -2,7 +2,10 @@
 // leaves in a file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -31,7 +34,7 @@ protected:
         io_result();
     }
     void TearDown() override {
-        if (f.mode != file_mode::closed)
+        if (mode_of(f) != file_mode::closed)
             close_file(f);
         io_result();
     }
@@ -109,86 +112,250 @@ TEST_F(LineFiles, ManyShortLinesWithMixedLineEnds) {
     EXPECT_EQ(lines_of(bytes), expected);
 }
 
-// A view is given only for a whole line of at most 255 characters whose
-// line end stands in the buffer; anything else is left to read_line_part.
-TEST_F(LineFiles, LineViewsStopWhereTheBufferedLinesEnd) {
-    std::string long_line(300, 'x');
-    dir.put("in", "AB\r\nCD\nEF\r" + long_line +
-                      "\r\nGH\x1a"
-                      "IJ");
-    open_read(f, view(dir.at("in")));
-    ASSERT_FALSE(at_eof(f));  // fills the buffer
-    std::vector<std::pair<std::string, bool>> seen;
-    text_view line(nullptr, 0);
-    bool crlf = false;
-    while (read_line_view(f, line, crlf))
-        seen.emplace_back(str(line), crlf);
-    EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{
-                        {"AB", true}, {"CD", false}, {"EF", false}}));
-    EXPECT_EQ(read_ahead(f).length, 300 + 2 + 3 + 2);
-    line255 s;
-    EXPECT_FALSE(read_line_part(f, s));
-    EXPECT_EQ(text_length(s), 255);
-    EXPECT_TRUE(read_line_part(f, s));
-    ASSERT_TRUE(read_line_view(f, line, crlf));
-    EXPECT_EQ(str(line), "GH");
-    EXPECT_FALSE(read_line_view(f, line, crlf));
-    EXPECT_TRUE(at_eof(f));
+// Each line as next_line gives it: its text, its line end and whether it
+// is whole; a line that is not whole shows as "<first part>...".
+std::string shown(const line_text& line) {
+    static const char* ends[] = {"crlf", "lf", "cr", "none"};
+    std::string text = str(line.text);
+    // The line end of a line that is not whole is not known yet.
+    if (!line.whole)
+        return "<" + std::to_string(text.size()) + ">...";
+    return text + "|" + ends[static_cast<int>(line.end)];
 }
 
-// The CR LF lines before a limit come whole, their line ends with them, and
-// stop before any other line end; reading goes on after them.  Unwatched
-// line ends give none.
-TEST_F(LineFiles, CrLfLinesBeforeALimitComeAtOnce) {
-    std::string runs;
-    for (int i = 0; i < 200; ++i)
-        runs += std::string(static_cast<size_t>(i % 37), 'a') + "\r\n";
-    const std::string tail = "end of the limit line\r\nmore\r\n";
-    // Another line end leaves the 64 bytes of the buffer it stands in and the
-    // line that reaches into them: at most 64 + 38 bytes of the lines before.
-    const size_t all = runs.size(), near = runs.size() - 64 - 38;
+// The lines of bytes as the rules say: CR LF, a lone CR and a lone LF end a
+// line, a Ctrl-Z ends the file, a last line may have no line end.
+lines model_lines(const std::string& bytes) {
+    lines out;
+    size_t i = 0, n = bytes.size();
+    while (i < n && bytes[i] != '\x1a') {
+        size_t j = i;
+        while (j < n && bytes[j] != '\r' && bytes[j] != '\n' && bytes[j] != '\x1a')
+            ++j;
+        std::string text = bytes.substr(i, j - i);
+        bool whole = text.size() <= static_cast<size_t>(file_buffer_size);
+        std::string part = "<" + std::to_string(file_buffer_size) + ">...";
+        if (j == n || bytes[j] == '\x1a') {
+            out.push_back(whole ? text + "|none" : part);
+            break;
+        }
+        if (!whole) {
+            out.push_back(part);
+            i = j + (bytes[j] == '\r' && j + 1 < n && bytes[j + 1] == '\n' ? 2 : 1);
+            continue;
+        }
+        if (j == n || bytes[j] == '\x1a') {
+            out.push_back(text + "|none");
+            break;
+        }
+        if (bytes[j] == '\n') {
+            out.push_back(text + "|lf");
+            i = j + 1;
+        } else if (j + 1 < n && bytes[j + 1] == '\n') {
+            out.push_back(text + "|crlf");
+            i = j + 2;
+        } else {
+            out.push_back(text + "|cr");
+            i = j + 1;
+        }
+    }
+    return out;
+}
+
+class Cursor : public LineFiles {
+protected:
+    line_file out;
+
+    lines lines_read(const std::string& bytes) {
+        dir.put("in", bytes);
+        open_read(f, view(dir.at("in")));
+        EXPECT_EQ(io_result(), 0);
+        lines seen;
+        line_text line;
+        while (next_line(f, line))
+            seen.push_back(shown(line));
+        EXPECT_EQ(io_result(), 0);
+        close_file(f);
+        return seen;
+    }
+};
+
+TEST_F(Cursor, EachLineComesWithTheLineEndItHad) {
     struct case_ {
-        const char* what;
-        std::string before;  // ahead of the line that holds the limit
-        bool watched;
-        size_t least, most;  // how much of before comes at once
+        std::string bytes;
+        lines expected;
     };
     const case_ cases[] = {
-        {"CR LF lines only", runs, true, all, all},
-        {"a lone LF among them", runs + "x\n" + runs, true, near, all},
-        {"a lone CR among them", runs + "x\r" + runs, true, near, all},
-        {"a CR before a CR LF", runs + "x\r\r\n" + runs, true, near, all},
-        {"a Ctrl-Z after them", runs + "x\x1a", true, near, all},
-        {"line ends not watched", runs, false, 0, 0},
+        {"AB\r\nCD\rEF\nGH", {"AB|crlf", "CD|cr", "EF|lf", "GH|none"}},
+        {"AB\n\rCD\r", {"AB|lf", "|cr", "CD|cr"}},
+        {"AB\r\r\n", {"AB|cr", "|crlf"}},
+        {"AB\x1a"
+         "CD\r\n",
+         {"AB|none"}},
+        {"AB\r\n\x1a"
+         "CD",
+         {"AB|crlf"}},
+        {"", {}},
+        {"\n", {"|lf"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lines_read(c.bytes), c.expected) << harness::show(c.bytes);
+}
+
+// Lines of every length about the 64 marks taken at once, and about the
+// chunks' ends, with every kind of line end: as the rules say.
+TEST_F(Cursor, LinesOfAnyLengthAcrossChunksAreSeenWhole) {
+    const char* ends[] = {"\r\n", "\r", "\n", "\n\r", "\r\r\n", ""};
+    unsigned seed = 2024;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 3; ++round) {
+        std::string bytes;
+        while (bytes.size() < 3 * static_cast<size_t>(file_buffer_size)) {
+            unsigned r = next() >> 8;
+            size_t length = r % 16 == 0 ? r % 70000 : r % 16 == 1 ? 55 + r % 12 : r % 90;
+            bytes += std::string(length, static_cast<char>('a' + r % 26));
+            bytes += ends[(next() >> 8) % 6];
+        }
+        if (round == 1)  // a CR last in the first chunk, its LF first in the next
+            bytes.replace(file_buffer_size - 1, 2, "\r\n");
+        if (round == 2)
+            bytes += "last";
+        lines seen = lines_read(bytes), expected = model_lines(bytes);
+        EXPECT_EQ(seen.size(), expected.size()) << "round " << round;
+        for (size_t i = 0; i < seen.size() && i < expected.size(); ++i)
+            if (seen[i] != expected[i]) {
+                ADD_FAILURE() << "round " << round << " line " << i << ": "
+                              << harness::show(seen[i].substr(0, 200)) << " against "
+                              << harness::show(expected[i].substr(0, 200));
+                break;
+            }
+    }
+}
+
+// A line longer than a chunk: its first chunk's worth is given, not whole,
+// and the next line follows; copy_line copies it whole with its line end.
+TEST_F(Cursor, LineLongerThanAChunkComesAsItsFirstPart) {
+    const std::string giant = std::string(2 * file_buffer_size + 77, 'g');
+    for (std::string end : {"\r\n", "\n", "\r", ""}) {
+        std::string bytes = "a\r\n" + giant + end + "after\r\n";
+        if (end.empty())
+            bytes = "a\r\n" + giant;
+        EXPECT_EQ(lines_read(bytes), model_lines(bytes)) << harness::show(end);
+        dir.put("in", bytes);
+        open_read(f, view(dir.at("in")));
+        open_write(out, view(dir.at("out")));
+        line_text line;
+        std::vector<int> ends_copied;
+        while (next_line(f, line))
+            ends_copied.push_back(static_cast<int>(copy_line(out, f, line)));
+        close_file(f);
+        close_file(out);
+        EXPECT_EQ(io_result(), 0);
+        EXPECT_EQ(dir.get("out"), bytes) << harness::show(end);
+        EXPECT_EQ(ends_copied[1], static_cast<int>(end == "\r\n" ? line_end::crlf
+                                                   : end == "\n"  ? line_end::lf
+                                                   : end == "\r"  ? line_end::cr
+                                                                   : line_end::none));
+    }
+}
+
+// A text is found anywhere in a long line, across the parts it is read in;
+// a line that does not hold it is then still copied whole.
+TEST_F(Cursor, LongLineIsSearchedWholeAndCopiedWhole) {
+    std::string giant(2 * file_buffer_size + 300, 'x');
+    struct case_ {
+        size_t at;  // where "Needle" stands in the giant line, npos for nowhere
+        bool found;
+    };
+    const case_ cases[] = {
+        {0, true},
+        {file_buffer_size - 3, true},   // across the end of the first part
+        {2 * file_buffer_size - 2, true},
+        {giant.size() - 6, true},
+        {std::string::npos, false},
     };
     for (const auto& c : cases) {
-        dir.put("in", c.before + tail);
+        std::string line_text_ = giant;
+        if (c.at != std::string::npos)
+            line_text_.replace(c.at, 6, "neEDLE");
+        std::string bytes = "first\r\n" + line_text_ + "\r\nlast\r\n";
+        dir.put("in", bytes);
         open_read(f, view(dir.at("in")));
-        if (c.watched)
-            watch_line_ends(f);
-        ASSERT_FALSE(at_eof(f)) << c.what;  // fills the buffer
-        text_view ahead = read_ahead(f);
-        const byte* limit = ahead.chars + c.before.size() + 4;  // inside the limit line
-        std::string taken = str(read_crlf_lines_before(f, limit));
-        EXPECT_GE(taken.size(), c.least) << c.what;
-        EXPECT_LE(taken.size(), c.most) << c.what;
-        EXPECT_EQ(taken, c.before.substr(0, taken.size())) << c.what;
-        if (!taken.empty()) {
-            EXPECT_EQ(taken.substr(taken.size() - 2), "\r\n") << c.what;
+        open_write(out, view(dir.at("out")));
+        line_text line;
+        std::vector<bool> held;
+        while (next_line(f, line)) {
+            bool holds = line_holds_any_case(f, line, "Needle");
+            held.push_back(holds);
+            if (!holds)
+                copy_line(out, f, line);
         }
-        // What is left reads as the lines after the ones taken.
-        std::string rest;
-        while (!at_eof(f)) {
-            line255 s;
-            read_line(f, s);
-            rest += str(s) + "|";
-        }
-        std::string expected;
-        for (const std::string& line : lines_of(c.before.substr(taken.size()) + tail))
-            expected += line + "|";
-        EXPECT_EQ(rest, expected) << c.what;
         close_file(f);
+        close_file(out);
+        EXPECT_EQ(io_result(), 0);
+        EXPECT_EQ(held, (std::vector<bool>{false, c.found, false})) << c.at;
+        EXPECT_EQ(dir.get("out"), c.found ? "first\r\nlast\r\n" : bytes) << c.at;
     }
+}
+
+// The lines ahead that end before a place are copied as they stand, line
+// ends and all; a Ctrl-Z and a CR whose LF is not yet seen end them.
+TEST_F(Cursor, LinesAheadAreCopiedUpToTheLineThatHoldsAPlace) {
+    struct case_ {
+        std::string bytes;
+        size_t place;  // in the bytes
+        std::string copied;
+    };
+    const case_ cases[] = {
+        {"ab\r\ncd\nef\rgh\r\n", 10, "ab\r\ncd\nef\r"},
+        {"ab\r\ncd\r\n", 1, ""},
+        {"ab\r\ncd\x1a\r\nef\r\n", 12, "ab\r\n"},
+        {"ab\r\ncd\r\n", 8, "ab\r\ncd\r\n"},
+    };
+    for (const auto& c : cases) {
+        dir.put("in", c.bytes);
+        open_read(f, view(dir.at("in")));
+        open_write(out, view(dir.at("out")));
+        ASSERT_FALSE(at_eof(f));
+        text_view ahead = lines_ahead(f);
+        copy_lines_before(out, f, ahead.chars + c.place);
+        close_file(out);
+        EXPECT_EQ(dir.get("out"), c.copied) << harness::show(c.bytes);
+        // Reading goes on after them.
+        lines rest;
+        line_text line;
+        while (next_line(f, line))
+            rest.push_back(shown(line));
+        EXPECT_EQ(rest, model_lines(c.bytes.substr(c.copied.size())));
+        close_file(f);
+        EXPECT_EQ(io_result(), 0);
+    }
+}
+
+// Reading a pipe that delivers a few bytes at a time gives the same lines.
+TEST_F(Cursor, SlowPipeGivesTheSameLines) {
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i)
+        bytes += std::string(static_cast<size_t>(i % 97), 'p') + (i % 3 ? "\r\n" : "\n");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        for (size_t at = 0; at < bytes.size(); at += 1000)
+            (void)!write(fds[1], bytes.data() + at, std::min<size_t>(1000, bytes.size() - at));
+        _exit(0);
+    }
+    close(fds[1]);
+    open_read(f, view("/dev/fd/" + std::to_string(fds[0])));
+    lines seen;
+    line_text line;
+    while (next_line(f, line))
+        seen.push_back(shown(line));
+    close_file(f);
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(seen, model_lines(bytes));
 }
 
 TEST_F(LineFiles, LongLineIsCutAndTheNextLineFollows) {
@@ -215,34 +382,6 @@ TEST_F(LineFiles, AtEofIsTrueAfterALastLineWithoutLineEnd) {
     EXPECT_EQ(io_result(), 0);
 }
 
-TEST_F(LineFiles, LineReadInPartsTellsWhereTheLineEnds) {
-    std::string big(600, 'y');
-    dir.put("in", big + "\r\n" + std::string(255, 'z') + "\nlast");
-    open_read(f, view(dir.at("in")));
-    line255 s;
-    std::vector<std::pair<int, bool>> parts;
-    while (!at_eof(f)) {
-        bool ended = read_line_part(f, s);
-        parts.emplace_back(text_length(s), ended);
-    }
-    EXPECT_EQ(parts, (std::vector<std::pair<int, bool>>{
-                         {255, false}, {255, false}, {90, true}, {255, true}, {4, true}}));
-}
-
-TEST_F(LineFiles, OffsetTakenBeforeALineReadsItAgain) {
-    dir.put("in", "one\r\ntwo\r\nthree");
-    open_read(f, view(dir.at("in")));
-    line255 s;
-    read_line(f, s);
-    uint64_t mark = read_offset(f);
-    EXPECT_EQ(mark, 5u);
-    read_line(f, s);
-    read_line(f, s);
-    seek_read(f, mark);
-    read_line(f, s);
-    EXPECT_EQ(str(s), "two");
-}
-
 TEST_F(LineFiles, FailedOpensLeaveTheSystemCode) {
     dir.put("plain", "x");
     struct case_ {
@@ -257,7 +396,7 @@ TEST_F(LineFiles, FailedOpensLeaveTheSystemCode) {
     };
     for (auto& c : cases) {
         open_read(f, view(c.name));
-        EXPECT_EQ(f.mode, file_mode::closed);
+        EXPECT_EQ(mode_of(f), file_mode::closed);
         EXPECT_EQ(io_result(), c.code) << c.name;
         EXPECT_EQ(io_result(), 0);
     }
@@ -305,7 +444,7 @@ TEST_F(LineFiles, RenameNeverReplacesAFile) {
     EXPECT_EQ(dir.get("b"), "second");
     rename_file(f, view(dir.at("c")));
     EXPECT_EQ(io_result(), 0);
-    EXPECT_EQ(str(f.name), dir.at("c"));
+    EXPECT_EQ(str(name_of(f)), dir.at("c"));
     EXPECT_FALSE(dir.has("a"));
     erase_file(f);
     EXPECT_EQ(io_result(), 0);
@@ -330,7 +469,7 @@ TEST_F(LineFiles, NameWithANulByteOpensNothing) {
     dir.put("in", "x");
     std::string name = dir.at("in") + std::string("\0tail", 5);
     open_read(f, view(name));
-    EXPECT_EQ(f.mode, file_mode::closed);
+    EXPECT_EQ(mode_of(f), file_mode::closed);
     EXPECT_NE(io_result(), 0);
 }
 

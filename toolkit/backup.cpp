@@ -1,7 +1,7 @@
 // Rewriting a file in place: the file moves to its backup name, its former
 // content is read back from there, and the new content is written under the
 // old name.  At every step the content is under one of the two names.
-#include "toolkit.h"
+#include "internal.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ void make_backup(text_view name, text_view backup, line_file& input, line_file& 
         erase_file(input);
         check(at_backup_erase);
     }
-    text_assign(mover.name, name);
+    text_assign(state_of(mover).name, name);
     rename_file(mover, backup);
     check(at_rename);
     open_read(input, backup);

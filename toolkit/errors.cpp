@@ -46,6 +46,25 @@ bool directory_part_missing(text_view name) {
 
 }  // namespace
 
+const char* io_failure_text() {
+    if (result_errno != 0)
+        return std::strerror(result_errno);
+    switch (result_code) {
+        case 0:
+            return "no failure";
+        case 101:
+            return "No space left on device";
+        case 103:
+            return "file not open";
+        case 104:
+            return "file not open for reading";
+        case 105:
+            return "file not open for writing";
+        default:
+            return "failure";
+    }
+}
+
 uint16_t code_for_errno(int error, io_action action, text_view name) {
     switch (error) {
         case ENOENT:

@@ -2,20 +2,110 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "toolkit.h"
+
+/// The result code of a failing operation until io_result or a check takes
+/// it; set and taken only through set_result and take_result.
+extern uint16_t result_code;
+/// The system error number behind the result code, 0 for the toolkit's own codes.
+extern int result_errno;
+/// Sets the pending result code (and its error number, 0 for none).  While
+/// a code is pending the files' fast ways are off, so that they need not
+/// look at it.
+void set_result(uint16_t code, int error);
+/// The pending result code, which becomes 0.
+uint16_t take_result();
 
 /// What a system failure was doing when it happened, for the code it maps to.
 enum class io_action { open, create, read, write, erase, rename };
 
 /// The result code for a system error number; see errors.cpp for the table.
 uint16_t code_for_errno(int error, io_action action, text_view name);
+/// Sets the result code (and its error number) for a failed system call.
+void fail_with(int error, io_action action, text_view name);
 
-/// Opens console_in and console_out on the standard streams.
+// ---------------------------------------------------------------------------
+// The state of a line file
+
+inline constexpr int chunk_size = file_buffer_size;
+/// Room in front of a chunk for the line that began in the chunk before,
+/// so that a line is seen whole wherever the chunks part it.
+inline constexpr int carry_size = chunk_size;
+/// Room after a chunk: a line's characters can be read line_reach bytes
+/// from its start.
+inline constexpr int chunk_slack = line_reach;
+/// A mark for every byte of the carry area and the chunk that ends a line
+/// (CR, LF, Ctrl-Z), 64 to a word; two more words, so that any 64 marks
+/// can be read.
+inline constexpr int mark_words = (carry_size + chunk_size) / 64 + 2;
+
+struct file_state {
+    file_mode mode = file_mode::closed;
+    bool device = false;    // a terminal: output is passed on at once
+    bool standard = false;  // on a standard stream, which closing leaves open
+    bool drained = false;   // the system has nothing more to deliver
+    bool read_failed = false;  // it ended with a failure
+    bool marked = false;    // marks tells the line ends of the bytes not yet taken
+    bool fast_write = false;  // writing a file, no run pending: texts go straight in
+    bool long_line = false; // the rest of a line that was not whole is to be passed over
+    bool long_cr = false;   // that line's rest began after a CR: an LF may follow
+    bool ctrl_z_seen = false;  // a chunk read may hold a Ctrl-Z
+    int fd = -1;
+    bstring<255> name;
+    // Reading: the bytes not yet taken are area[pos .. fill); the chunk last
+    // read begins at area[carry_size].
+    int pos = carry_size;
+    int fill = carry_size;
+    int fast_end = -1;  // the last pos from which the usual line is taken by its marks
+    uint64_t consumed = 0;               // file offset of area[fill]
+    file_state* run_output = nullptr;    // whose run stands in this buffer
+    // Writing: the bytes not yet passed on are area[carry_size .. + pending).
+    int pending = 0;
+    uint64_t passed = 0;                 // bytes passed on to the system
+    // Lines of an input buffer copied as they stand, not yet put in.
+    const byte* run_start = nullptr;
+    int run_length = 0;
+    // On a page boundary: the system copies to and from it fastest there
+    // (some processors copy several times slower when the source and the
+    // target lie a few bytes apart within their pages).
+    alignas(4096) byte area[carry_size + chunk_size + chunk_slack];
+    uint64_t marks[mark_words];
+
+    byte* chunk() { return area + carry_size; }
+};
+
+static_assert(sizeof(file_state) <= sizeof(line_file::state), "the line file's room is too small");
+
+inline file_state& state_of(line_file& f) {
+    return *std::launder(reinterpret_cast<file_state*>(f.state));
+}
+inline const file_state& state_of(const line_file& f) {
+    return *std::launder(reinterpret_cast<const file_state*>(f.state));
+}
+
+/// Opens console_in, console_out and console_err on the standard streams.
 void file_open_consoles();
 /// Passes on the complete 128-byte blocks of every file still open for
 /// writing and drops the rest, as a stop leaves them.
 void file_keep_complete_blocks();
+/// Puts in what out's run of copied lines holds (before its input moves on).
+void end_line_run(file_state& out);
+/// Adds bytes of in's buffer (whole lines as they stand) to out's run.
+void add_to_run(file_state& out, file_state& in, const byte* p, int n);
+/// Puts bytes into out's buffer after what its run holds.
+void put_bytes(file_state& out, const byte* p, int n);
+/// Passes the first count bytes of f's buffer on to the system.
+void pass_on(file_state& f, int count);
+/// Passes on what console_out holds.
+void flush_console_out();
+/// Whether texts go straight into f's buffer, after f's mode or run or the
+/// result code changed.
+void update_fast_write(file_state& f);
+/// Where the usual line can be taken from its marks, after f's reading or
+/// the result code changed.
+void update_fast_end(file_state& f);
 
 /// True when the user pressed the break key and the run is not ending yet.
 bool break_pending();
@@ -26,13 +116,54 @@ bool break_pending();
 /// calls it before console_out is closed.
 void screen_finish();
 
-/// Built with the 32-byte vector ways (AVX2) of marking line ends and of
-/// searching text: on x86-64, with a compiler that takes a function's target.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TOOLKIT_WIDE_WAYS 1
-#include <immintrin.h>
+// ---------------------------------------------------------------------------
+// Byte kernels, one file per processor tier; kernels.cpp picks the tier.
+
+enum class kernel_tier : byte { portable, sse2, avx2 };
+
+/// The tier this run uses.
+kernel_tier current_tier();
+/// Takes the tier from TOOLKIT_TIER (or the best the processor has); an
+/// unknown or unavailable one ends the run with a message and status 1.
+void choose_tier(const char* tool);
+/// True when the processor can run the tier's instructions.
+bool tier_available(kernel_tier tier);
+
+/// Each tier: marks (a bit per byte, 64 to a word) every CR, LF and Ctrl-Z
+/// of the n bytes at p into marks; the words past n's last are not touched.
+/// The bytes up to the next multiple of 64 are read too.  True when a
+/// Ctrl-Z may be among them.
+/// Index of the first place from 0 where needle (1 or more bytes) stands in
+/// s, letters a to z in either case when any_case; -1 if none.
+/// The 16-byte masks of toolkit.h.
+namespace portable {
+bool mark_line_stops(const byte* p, int n, uint64_t* marks);
+int find_text(text_view needle, text_view s, bool any_case);
+unsigned byte_bits_16(const byte* p, byte c);
+unsigned digit_bits_16(const byte* p);
+}  // namespace portable
+
+#if defined(__x86_64__)
+#define TOOLKIT_X86_TIERS 1
+namespace sse2 {
+void copy_64_bytes(byte* to, const byte* from);
+bool mark_line_stops(const byte* p, int n, uint64_t* marks);
+int find_text(text_view needle, text_view s, bool any_case);
+unsigned byte_bits_16(const byte* p, byte c);
+unsigned digit_bits_16(const byte* p);
+}  // namespace sse2
+// The 16-byte masks have no wider version: those of sse2 serve.
+namespace avx2 {
+bool mark_line_stops(const byte* p, int n, uint64_t* marks);
+int find_text(text_view needle, text_view s, bool any_case);
+}  // namespace avx2
 #endif
 
-/// True when the processor has the 32-byte vector instructions, so that
-/// the wide ways are taken.
-bool wide_instructions();
+/// The tier's versions, for the toolkit's own use.
+bool mark_line_stops(const byte* p, int n, uint64_t* marks);
+/// Copies the 64 bytes at from to to.
+void copy_64_bytes(byte* to, const byte* from);
+int find_text(text_view needle, text_view s, bool any_case);
+
+/// The plain rule the kernels are held to: the same search, place by place.
+int find_text_plainly(text_view needle, text_view s, bool any_case);

@@ -33,7 +33,7 @@ constexpr int most_rows_between_clock = 256;
 constexpr int64_t fast_rows_gap = 1'000'000;
 
 bool screen_available() {
-    if (!console_out.device)
+    if (!is_device(console_out))
         return false;
     const char* term = std::getenv("TERM");
     return term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
@@ -45,7 +45,7 @@ void send(const char* sequence, int length) {
     if (result_code != 0)
         return;
     write_text(console_out, text_view(reinterpret_cast<const byte*>(sequence), length));
-    result_code = 0;
+    take_result();
 }
 
 // ESC [ row ; column H into out; returns its length (at most 10).
@@ -165,10 +165,11 @@ void screen_finish() {
     // At a stop the result code holds the stop's code: the row is drawn all
     // the same, and the code stays.
     uint16_t pending_code = result_code;
-    result_code = 0;
+    int pending_errno = result_errno;
+    take_result();
     draw_kept_row();
     if (pending_code != 0)
-        result_code = pending_code;
+        set_result(pending_code, pending_errno);
 }
 
 void clear_screen() {
@@ -193,7 +194,7 @@ void goto_xy(byte column, byte row) {
 }
 
 void show_progress_row(byte row, text_view text) {
-    if (!console_out.device) {
+    if (!is_device(console_out)) {
         // A file or a pipe gets every row as it comes, without the cursor.
         draw_row(false, row, text.chars, text.length);
         return;

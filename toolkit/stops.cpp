@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "internal.h"
-#include "toolkit.h"
 
 namespace {
 
@@ -57,11 +56,25 @@ bool is_separator(char c) { return static_cast<byte>(c) <= 32; }
 
 }  // namespace
 
+
+// The tool's name for its messages: the last part of the name it was started by.
+static const char* tool_name(char** argv) {
+    const char* name = argv != nullptr && argv[0] != nullptr ? argv[0] : "";
+    const char* slash = std::strrchr(name, '/');
+    return slash != nullptr ? slash + 1 : name;
+}
+
 void start_run(int argc, char** argv) {
     arg_count = argc;
     arg_values = argv;
     install_handlers();
     file_open_consoles();
+    choose_tier(tool_name(argv));
+}
+
+void check(place where) {
+    if (result_code != 0)
+        stop_run(result_code, where);
 }
 
 // The command line is the arguments joined by blanks; every code from 0 to 32
@@ -134,8 +147,4 @@ void stop_run(uint16_t code, place where) {
     _exit(low);
 }
 
-uint16_t io_result() {
-    uint16_t code = result_code;
-    result_code = 0;
-    return code;
-}
+uint16_t io_result() { return take_result(); }

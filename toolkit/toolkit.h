@@ -3,15 +3,11 @@
 //
 // Every tool is one main routine over fixed variables; nothing here
 // allocates while a tool runs.  Failures of file operations are reported
-// through the one result code (io_result), never by exceptions.
+// through the one result code (io_result, check), never by exceptions.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 using byte = unsigned char;
 
@@ -20,6 +16,14 @@ struct place {
     uint16_t segment;
     uint16_t offset;
 };
+
+/// True when the tools are built with their fast kernels (TOOLS_PLAIN off):
+/// each kernel takes only the forms it knows, the plain rule the rest.
+#if defined(TOOLS_PLAIN) && TOOLS_PLAIN
+inline constexpr bool fast_kernels = false;
+#else
+inline constexpr bool fast_kernels = true;
+#endif
 
 // ---------------------------------------------------------------------------
 // Bounded strings
@@ -35,7 +39,8 @@ struct bstring {
 
 using line255 = bstring<255>;
 
-/// Read-only view of a text: a bounded string of any capacity or a C string.
+/// Read-only view of a text: a bounded string of any capacity, a C string or
+/// characters of a line file.
 struct text_view {
     const byte* chars;
     int length;
@@ -61,6 +66,11 @@ struct text_target {
 template <int N>
 inline int text_length(const bstring<N>& s) {
     return s.at[0];
+}
+
+/// The first n characters of s (all of a shorter s).
+inline text_view text_first(text_view s, int n) {
+    return text_view(s.chars, s.length < n ? s.length : n);
 }
 
 /// Assigns src to s, keeping the first capacity characters.
@@ -94,13 +104,15 @@ byte char_upcase(byte c);
 byte text_char(text_view s, int capacity, int i, place where);
 
 template <int N>
-inline byte text_char(const bstring<N>& s, int i, place where);
+inline byte text_char(const bstring<N>& s, int i, place where) {
+    return text_char(text_view(s.at + 1, s.at[0]), N, i, where);
+}
 
 // ---------------------------------------------------------------------------
 // Command line
 
-/// Records the process arguments and installs the break and signal handling.
-/// Every tool calls it first.
+/// Records the process arguments, installs the break and signal handling
+/// and takes the processor tier (TOOLKIT_TIER).  Every tool calls it first.
 void start_run(int argc, char** argv);
 /// Number of arguments: maximal runs of characters whose codes are above 32.
 int16_t param_count();
@@ -112,24 +124,16 @@ line255 param_str(int n);
 
 /// The pending result code; it becomes 0.
 uint16_t io_result();
+/// The system's text for the failure behind the pending result code ("No
+/// such file or directory"), for the tools that follow Unix conventions.
+const char* io_failure_text();
+/// Stops the run when the result code is not 0 (a checked operation).
+void check(place where);
 /// Ends the run with the stop message and the code's low 8 bits as exit status.
 [[noreturn]] void stop_run(uint16_t code, place where);
-/// The result code of a failing operation until io_result or a check takes
-/// it; read here only by the inline functions (check, the usual line).
-extern uint16_t result_code;
-/// Stops the run when the result code is not 0 (a checked operation).
-inline void check(place where) {
-    if (result_code != 0)
-        stop_run(result_code, where);
-}
 /// Ends the run without a message; console_out is written out first.
 /// 0 for a normal end, 1 after a tool's own error message.
 [[noreturn]] void end_run(int status = 0);
-
-template <int N>
-inline byte text_char(const bstring<N>& s, int i, place where) {
-    return text_char(text_view(s.at + 1, s.at[0]), N, i, where);
-}
 
 // ---------------------------------------------------------------------------
 // Line files
@@ -140,39 +144,24 @@ enum class file_mode : byte { closed, reading, writing };
 inline constexpr int file_block_size = 128;
 /// Bytes are moved to and from the system in chunks of this size.
 inline constexpr int file_buffer_size = 2048 * file_block_size;
-/// Room after the buffer of a line file, so that a text viewed in it can be
-/// read a whole word (up to 16 bytes) at a time past its last character, and
-/// a text put straight into it (up to 64 bytes) can begin at its end.
-inline constexpr int file_buffer_slack = 64;
+/// Lines of up to this many characters are always given whole.
+inline constexpr int line_view_limit = 65536;
+/// The characters of a line that next_line gives can be read this far from
+/// its start, past its end too (what stands there is of no account).
+inline constexpr int line_reach = 128;
 
+/// A named text file, closed, open for reading or open for writing.  Its
+/// state is the toolkit's own.
 struct line_file {
-    file_mode mode = file_mode::closed;
-    bool device = false;    // a terminal: output is passed on at once
-    bool standard = false;  // on the standard input or output
-    bool cr_seen = false;   // the last line ended in CR; an LF right after it belongs to it
-    bool drained = false;   // the system has nothing more to deliver
-    int fd = -1;
-    bstring<255> name;
-    int pos = 0;            // reading: next byte in buffer
-    int fill = 0;           // reading: bytes in buffer
-    int pending = 0;        // writing: bytes not yet passed on
-    uint64_t passed = 0;    // writing: bytes passed on to the system
-    uint64_t consumed = 0;  // reading: file offset of buffer[fill]
-    // On a page boundary: the system copies to and from it fastest there
-    // (some processors copy several times slower when the source and the
-    // target lie a few bytes apart within their pages).
-    alignas(4096) byte buffer[file_buffer_size + file_buffer_slack];
-    // reading: a bit for each line end in buffer; one more word, always 0,
-    // so that a look at 64 bits from any position stays inside
-    uint64_t line_stops[file_buffer_size / 64 + 1];
-    // reading, when watch_line_ends was called: a bit for each 64 bytes of
-    // buffer whose line ends are not all CR LF (a lone CR or LF, a Ctrl-Z)
-    bool line_ends_watched = false;
-    uint64_t odd_line_ends[file_buffer_size / 64 / 64 + 1];
+    line_file();
+    alignas(4096) byte state[600 * 1024];
 };
 
+/// Standard input, output and error; open for the whole run.  Standard
+/// error is passed on at the end of every write, like a terminal.
 extern line_file console_in;
 extern line_file console_out;
+extern line_file console_err;
 
 /// Opens the named existing file for reading; an empty name reads standard input.
 void open_read(line_file& f, text_view name);
@@ -180,162 +169,64 @@ void open_read(line_file& f, text_view name);
 void open_write(line_file& f, text_view name);
 /// Writes out pending output and closes f; 103 when f is not open.
 void close_file(line_file& f);
+/// Whether f is closed, open for reading or open for writing.
+file_mode mode_of(const line_file& f);
+/// True when f writes to a terminal: its output is passed on at once.
+bool is_device(const line_file& f);
+
+/// How a line ended in its file.
+enum class line_end : byte { crlf, lf, cr, none };
+
+/// A line as next_line gives it.
+struct line_text {
+    text_view text = text_view(nullptr, 0);  // valid until the next operation on its file
+    line_end end = line_end::none;           // none: the file's last line had none
+    bool whole = true;  // false: text holds the first characters of a longer line
+};
+
+/// The next line of f: true with the line, or false when nothing is left, a
+/// Ctrl-Z comes next (it ends a file) or a failure is pending.  CR LF, a
+/// lone CR and a lone LF end a line.  A line that is not whole is passed
+/// over by the next read, unless copy_line or line_holds_any_case took it.
+bool next_line(line_file& f, line_text& line);
 /// True when nothing is left to read or the next character is Ctrl-Z.
 bool at_eof(line_file& f);
 /// Reads one line into s (its first capacity characters) and moves past its
-/// line end.  CR LF, a lone CR and a lone LF end a line; Ctrl-Z ends the file.
+/// line end.
 void read_line(line_file& f, text_target s);
-/// Reads up to capacity characters of the current line into s.  Returns true
-/// when the line ended there (its line end is passed over), false when more
-/// characters of the same line follow.
-bool read_line_part(line_file& f, text_target s);
-/// When the current line, of at most 255 characters, stands whole in the
-/// read buffer followed by its line end: line views its characters (until
-/// the next operation on f), crlf tells whether its line end is CR LF, the
-/// line end is passed over, and true.  Otherwise false and nothing moves:
-/// the line is longer or reaches past the buffer, nothing is left, or the
-/// buffer must be refilled first (read_line_part and at_eof do that).
-bool read_line_view(line_file& f, text_view& line, bool& crlf);
-/// Viewed lines on their way to an output: lines that end in CR LF stand in
-/// the read buffer just as they are written, so neighbouring ones go out in
-/// one write, as a run.
-struct line_run {
-    const byte* start = nullptr;
-    int length = 0;
-};
-/// Adds a line that read_line_view gave to the run, written with its line
-/// end; a line that does not follow on writes out the run first.
-void copy_viewed_line(line_file& output, line_run& run, text_view line, bool crlf);
-/// Writes out what the run holds (before the read buffer moves on).
-void end_line_run(line_file& output, line_run& run);
-/// Adds characters of the read buffer (lines with their line ends, as
-/// read_crlf_lines_before gives them) to the run: the usual case, characters
-/// right after the run, only lengthens it; others write out the run first.
-inline void add_to_line_run(line_file& output, line_run& run, text_view lines) {
-    if (lines.chars != run.start + run.length) {
-        end_line_run(output, run);
-        run.start = lines.chars;
-    }
-    run.length += lines.length;
-}
-/// Adds a line that next_short_line gave to the run, with its CR LF.
-inline void copy_short_line(line_file& output, line_run& run, text_view line) {
-    add_to_line_run(output, run, text_view(line.chars, line.length + 2));
-}
-/// The characters that the next reads of f take from its buffer, line ends
-/// included, without moving or refilling (valid until the next operation on f).
-text_view read_ahead(line_file& f);
-/// File offset of the next character to read (for re-reading a long line).
-uint64_t read_offset(line_file& f);
-/// Continues reading a disk file at an offset that read_offset gave.
-void seek_read(line_file& f, uint64_t offset);
+/// True when the line holds needle, letters a to z in either case (as
+/// text_index_any_case), however long the line is.  An empty needle is in
+/// every line.
+bool line_holds_any_case(line_file& f, line_text& line, text_view needle);
+
+/// The characters of the lines that the next reads of f take, as far as f
+/// has read ahead; valid until the next operation on f.
+text_view lines_ahead(line_file& f);
+/// Copies to out, as they stand, the whole lines of lines_ahead that end
+/// before until (a place in it); the next read of f starts after them.
+void copy_lines_before(line_file& out, line_file& f, const byte* until);
+
 void write_text(line_file& f, text_view text);
 void write_char(line_file& f, byte c);
 /// Ends the current line with CR LF.
 void write_line(line_file& f);
-/// The usual lines, taken one after another without a call or a scan: a
-/// usual line stands whole in the read buffer with at least 64 characters
-/// from its start, is at most 61 characters long and ends in CR LF.
-/// begin_short_lines starts at f's read position; each next_short_line
-/// views the next line (its CR LF and 64 characters from its start can be
-/// read there) and passes over its line end, or is false at the first line
-/// of another kind, which read_line_view or read_line take then;
-/// end_short_lines gives the read position back to f.  Nothing else may
-/// read f in between.  A line's end is found in the 64 marks of the buffer
-/// from its start on, read as one word.
-struct short_lines {
-    const byte* buffer;
-    const uint64_t* stops;
-    int pos;   // where the next line starts
-    int last;  // the last start with 64 characters after it; -1 for none
-};
-inline short_lines begin_short_lines(const line_file& f) {
-    bool readable = !f.cr_seen && f.mode == file_mode::reading && f.pos + 64 <= f.fill;
-    return {f.buffer, f.line_stops, f.pos, readable ? f.fill - 64 : -1};
-}
-inline bool next_short_line(short_lines& s, text_view& line) {
-    int pos = s.pos;
-    if (pos > s.last || result_code != 0)
-        return false;
-    // The marks from pos on: the rest of its word and the start of the next,
-    // shifted as one double word (a single instruction on most processors).
-    __extension__ using double_word = unsigned __int128;
-    int word = pos >> 6;
-    double_word both = static_cast<double_word>(s.stops[word + 1]) << 64 | s.stops[word];
-    auto marks = static_cast<uint64_t>(both >> (pos & 63));
-    int length = __builtin_ctzll(marks | uint64_t{1} << 63);
-    // CR and LF looked at as one pair: both stand inside the 64 characters.
-    uint16_t line_end;
-    __builtin_memcpy(&line_end, s.buffer + pos + length, 2);
-    if ((length > 61) | (line_end != ('\r' | '\n' << 8)))
-        return false;
-    line = text_view(s.buffer + pos, length);
-    s.pos = pos + length + 2;
-    return true;
-}
-inline void end_short_lines(line_file& f, const short_lines& s) { f.pos = s.pos; }
-/// Keeps, for f open for reading, where its buffer holds line ends other
-/// than CR LF, for read_crlf_lines_before.
-void watch_line_ends(line_file& f);
-/// The whole lines from f's read position on that end before limit (a place
-/// in f's buffer, from read_ahead) and all end in CR LF: their characters
-/// and line ends, to be written as they stand (valid until the next
-/// operation on f); the read position moves past them.  Empty when there
-/// are none, or f's line ends are not watched.
-text_view read_crlf_lines_before(line_file& f, const byte* limit);
-/// Four 16-byte moves: the block move instruction that a compiler may pick
-/// for one copy of 64 bytes takes longer to start than the copy takes.
-inline void copy_64_bytes(byte* to, const byte* from) {
-#if defined(__SSE2__)
-    // Four loads, then four stores, written out: a loop of them is taken
-    // for a block copy again.
-    auto* source = reinterpret_cast<const __m128i*>(from);
-    auto* target = reinterpret_cast<__m128i*>(to);
-    __m128i a = _mm_loadu_si128(source), b = _mm_loadu_si128(source + 1);
-    __m128i c = _mm_loadu_si128(source + 2), d = _mm_loadu_si128(source + 3);
-    _mm_storeu_si128(target, a);
-    _mm_storeu_si128(target + 1, b);
-    _mm_storeu_si128(target + 2, c);
-    _mm_storeu_si128(target + 3, d);
-#else
-    __builtin_memcpy(to, from, 64);
-#endif
-}
-/// Writes the first count (0 to 64) of the 64 bytes at chars.  The usual
-/// case copies all 64 in fixed moves and counts count of them, so that a
-/// loop that writes texts of many lengths, or some texts and not others,
-/// does not branch on them.
-inline void write_block_part(line_file& f, const byte* chars, int count) {
-    int pending = f.pending;
-    if (pending + 64 <= file_buffer_size && !f.device && f.mode == file_mode::writing &&
-        result_code == 0) {
-        copy_64_bytes(f.buffer + pending, chars);
-        f.pending = pending + count;
-        return;
-    }
-    if (count > 0)
-        write_text(f, text_view(chars, count));
-}
-/// How many texts of up to 64 bytes each can be put straight into f's
-/// buffer one after another: the first at write_spot, each next where the
-/// one before ended; write_placed counts them.  0 when texts must go through
-/// write_text (a terminal, a failed run, f not writing).
-int write_places(line_file& f);
-/// Where the next text put straight into f's buffer goes.
-inline byte* write_spot(line_file& f) { return f.buffer + f.pending; }
-/// Counts count bytes put from write_spot on; a full buffer is passed on.
-void write_placed(line_file& f, int count);
-/// Writes a line that next_short_line gave, with its CR LF, when keep is
-/// true, without a branch on keep.
-inline void write_short_line_if(line_file& f, text_view line, bool keep) {
-    // A mask, as a compiler may turn a choice into a branch.
-    write_block_part(f, line.chars, (line.length + 2) & -static_cast<int>(keep));
-}
+/// The text and CR LF, when keep is true (for a line of next_line, its
+/// characters or their first part).
+void write_line_if(line_file& f, text_view text, bool keep);
+/// Writes the first count (0 to 64) of the 64 bytes at chars: a made text.
+void write_made_text(line_file& f, const byte* chars, int count);
+/// Writes the text and the given line end (none writes none).
+void write_text_ended(line_file& f, text_view text, line_end end);
+/// Copies the line of in to out as it stood, line end and all, however long
+/// it is; gives its line end.
+line_end copy_line(line_file& out, line_file& in, line_text& line);
 
 /// Deletes the file whose name f holds.
 void erase_file(line_file& f);
 /// Renames the file whose name f holds, never replacing an existing file.
 void rename_file(line_file& f, text_view new_name);
+/// The name f holds.
+text_view name_of(const line_file& f);
 
 /// Finds a file in the current directory whose name equals name letter case
 /// aside, trying name itself first, then its lower-case form; the name found
@@ -376,8 +267,13 @@ void int_to_text(int64_t value, int width, text_target target);
 void write_int(line_file& f, int64_t value, int width);
 
 // ---------------------------------------------------------------------------
-// Words of characters: eight characters looked at, and digits read, at once
+// Byte kernels: many characters looked at at once, for the tools' fast
+// kernels.  Each has one version per processor tier (TOOLKIT_TIER).
 
+/// A bit for each of the 16 bytes from p that is c (the first in bit 0).
+unsigned byte_bits_16(const byte* p, byte c);
+/// A bit for each of the 16 bytes from p that is a digit 0 to 9.
+unsigned digit_bits_16(const byte* p);
 /// The eight characters from p as one word, the first in the low byte.
 inline uint64_t word_at(const byte* p) {
     uint64_t word;
@@ -400,34 +296,6 @@ inline int64_t eight_digits_value(uint64_t word) {
     v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
     v = (v * 10000 + (v >> 32)) & 0xFFFFFFFF;
     return static_cast<int64_t>(v);
-}
-/// A bit for each of the 16 characters from p that is a digit 0 to 9.
-inline unsigned digit_bits_16(const byte* p) {
-#if defined(__SSE2__)
-    __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Bytes above 127 compare as negative: never digits.
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(chars, _mm_set1_epi8('0' - 1)),
-                                        _mm_cmplt_epi8(chars, _mm_set1_epi8('9' + 1)))));
-#else
-    unsigned bits = 0;
-    for (int i = 0; i < 16; ++i)
-        bits |= static_cast<unsigned>(p[i] >= '0' && p[i] <= '9') << i;
-    return bits;
-#endif
-}
-/// A bit for each of the 16 bytes from p that is c.
-inline unsigned byte_bits_16(const byte* p, byte c) {
-#if defined(__SSE2__)
-    __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8(static_cast<char>(c)))));
-#else
-    unsigned bits = 0;
-    for (int i = 0; i < 16; ++i)
-        bits |= static_cast<unsigned>(p[i] == c) << i;
-    return bits;
-#endif
 }
 
 // ---------------------------------------------------------------------------

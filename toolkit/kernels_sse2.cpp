@@ -1,0 +1,90 @@
+// The byte kernels 16 bytes at a time, with the instructions every x86-64
+// processor has.
+#include "search.h"
+
+#if defined(TOOLKIT_X86_TIERS)
+#include <emmintrin.h>
+
+namespace sse2 {
+
+namespace {
+
+__m128i load(const byte* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+unsigned bits_of(__m128i hits) { return static_cast<unsigned>(_mm_movemask_epi8(hits)); }
+
+// A bit for each of the 16 places from p at which both filter bytes match.
+unsigned block_candidates(const byte* p, const search::needle_filter& f) {
+    const __m128i near_fold = _mm_set1_epi8(static_cast<char>(f.near_test.fold));
+    const __m128i near_want = _mm_set1_epi8(static_cast<char>(f.near_test.want));
+    const __m128i far_fold = _mm_set1_epi8(static_cast<char>(f.far_test.fold));
+    const __m128i far_want = _mm_set1_epi8(static_cast<char>(f.far_test.want));
+    __m128i hits =
+        _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(load(p + f.near), near_fold), near_want),
+                      _mm_cmpeq_epi8(_mm_or_si128(load(p + f.far), far_fold), far_want));
+    return bits_of(hits);
+}
+
+}  // namespace
+
+bool mark_line_stops(const byte* p, int n, uint64_t* marks) {
+    const __m128i cr = _mm_set1_epi8(13), lf = _mm_set1_epi8(10), eof = _mm_set1_epi8(26);
+    int words = (n + 63) / 64;
+    __m128i eofs = _mm_setzero_si128();
+    for (int w = 0; w < words; ++w) {
+        uint64_t bits = 0;
+        for (int k = 0; k < 4; ++k) {
+            __m128i chunk = load(p + w * 64 + 16 * k);
+            __m128i eof_hits = _mm_cmpeq_epi8(chunk, eof);
+            __m128i hits = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)), eof_hits);
+            eofs = _mm_or_si128(eofs, eof_hits);
+            bits |= static_cast<uint64_t>(bits_of(hits)) << (16 * k);
+        }
+        marks[w] = bits;
+    }
+    return bits_of(eofs) != 0;
+}
+
+// Blocks of 16 places; the final block ends at the last place and overlaps
+// the one before, its places already looked at masked out.  Every byte read
+// lies inside s.
+int find_text(text_view needle, text_view s, bool any_case) {
+    search::needle_filter f = search::filter_for(needle, any_case);
+    int last = s.length - needle.length;
+    if (last < 15)
+        return search::scan_places(needle, s, 0, f, any_case);
+    for (int i = 0;; i += 16) {
+        int start = i <= last - 15 ? i : last - 15;
+        unsigned bits = block_candidates(s.chars + start, f) & (~0u << (i - start));
+        int at = search::first_whole_match(needle, s, start, bits, any_case);
+        if (at >= 0 || start != i)
+            return at;
+    }
+}
+
+// Four loads, then four stores: the block move a compiler may pick for one
+// copy of 64 bytes takes longer to start than the copy takes.
+void copy_64_bytes(byte* to, const byte* from) {
+    __m128i a = load(from), b = load(from + 16), c = load(from + 32), d = load(from + 48);
+    auto* target = reinterpret_cast<__m128i*>(to);
+    _mm_storeu_si128(target, a);
+    _mm_storeu_si128(target + 1, b);
+    _mm_storeu_si128(target + 2, c);
+    _mm_storeu_si128(target + 3, d);
+}
+
+unsigned byte_bits_16(const byte* p, byte c) {
+    return bits_of(_mm_cmpeq_epi8(load(p), _mm_set1_epi8(static_cast<char>(c))));
+}
+
+unsigned digit_bits_16(const byte* p) {
+    // Bytes above 127 compare as negative: never digits.
+    __m128i chars = load(p);
+    return bits_of(_mm_and_si128(_mm_cmpgt_epi8(chars, _mm_set1_epi8('0' - 1)),
+                                 _mm_cmplt_epi8(chars, _mm_set1_epi8('9' + 1))));
+}
+
+}  // namespace sse2
+
+#endif
