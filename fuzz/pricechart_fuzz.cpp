@@ -65,8 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t end = bytes.find_first_of("\r\n", start);
         if (end == std::string::npos)
             end = bytes.size();
-        text_view line(reinterpret_cast<const byte*>(bytes.data() + start),
-                       static_cast<int>(end - start));
+        // The reader may read quote_line_reach characters from a line's
+        // start, as next_line allows: each line is given in a room that long.
+        std::string room = bytes.substr(start, end - start);
+        room.resize(room.size() + quote_line_reach, '\0');
+        text_view line(reinterpret_cast<const byte*>(room.data()), static_cast<int>(end - start));
         if (read_quote_line(file, line, true, price) == quote_kind::price)
             add_close(set,
                       std::string_view(reinterpret_cast<const char*>(price.symbol.at + 1),

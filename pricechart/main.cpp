@@ -132,8 +132,9 @@ options read_options(int argc, char** argv) {
                 o.symbol = optarg;
                 break;
             case 'd':
-                o.has_date = read_quote_date(text_view(optarg), o.date);
-                if (!o.has_date || strlen(optarg) > name_limit)
+                o.has_date =
+                    strlen(optarg) <= name_limit && read_quote_date(text_view(optarg), o.date);
+                if (!o.has_date)
                     wrong_usage("-d takes a date, not " + shown(optarg));
                 break;
             case 'q':
@@ -314,6 +315,21 @@ bool write_replacing(const std::string& name, const std::string& bytes) {
     return false;
 }
 
+// Whether the chart's name is one of the files read: replacing it would
+// lose the quotes.
+bool names_an_input(const std::string& chart, int count, char** files) {
+    struct stat target {};
+    if (stat(chart.c_str(), &target) != 0)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        struct stat st {};
+        if (std::strcmp(files[i], "-") != 0 && stat(files[i], &st) == 0 &&
+            st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+            return true;
+    }
+    return false;
+}
+
 bool write_standard_output(const std::string& bytes) {
     write_text(console_out, text_view(reinterpret_cast<const byte*>(bytes.data()),
                                       static_cast<int>(bytes.size())));
@@ -370,6 +386,9 @@ int main(int argc, char** argv) {
         std::string svg = chart_svg(set);
         if (o.chart == "-") {
             text += svg;
+        } else if (names_an_input(o.chart, argc - optind, argv + optind)) {
+            say(shown(o.chart.c_str()) + ": is read as quotes: the chart would replace it");
+            end_run(1);
         } else if (!write_replacing(o.chart, svg)) {
             say(shown(o.chart.c_str()) + ": " + std::strerror(errno));
             end_run(1);

@@ -408,6 +408,12 @@ TEST(Pricechart, AFailedWriteLeavesTheEarlierChart) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "pricechart: no/such/dir/c.svg: No such file or directory\n");
 
+    // A chart named as one of the files read would lose its quotes.
+    auto input = harness::run(dir, "pricechart", {"-o", "q.csv", "q.csv"});
+    EXPECT_EQ(input.status, 1);
+    EXPECT_EQ(input.err, "pricechart: q.csv: is read as quotes: the chart would replace it\n");
+    EXPECT_EQ(dir.get("q.csv"), "IBM,2026-12-21,150.25\nIBM,2026-12-22,151\n");
+
     // No line with a price: the earlier chart stays too.
     dir.put("empty.csv", "");
     auto empty = harness::run(dir, "pricechart", {"empty.csv"});
