@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "chart.h"
+#include "harness.h"
 
 namespace {
 
@@ -246,6 +248,14 @@ TEST(ChartTexts, PricesDollarsChangesAndXml) {
     EXPECT_EQ(xml_text(std::string("\0", 1)), fffd);
 }
 
+// Every chart made here must be well-formed XML, as xmllint reads it.
+bool xml_well_formed(const std::string& svg) {
+    harness::scratch dir;
+    dir.put("chart.svg", svg);
+    std::string command = "xmllint --noout '" + dir.at("chart.svg") + "' 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
 int count_of(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -288,11 +298,13 @@ TEST(ChartSvg, StandsAloneAndSaysWhatItShows) {
         EXPECT_EQ(svg.find(outside), std::string::npos) << outside;
     EXPECT_EQ(count_of(svg, "<g transform="), 2);
     EXPECT_EQ(svg, chart_svg(set)) << "the same series, other bytes";
+    EXPECT_TRUE(xml_well_formed(svg));
 }
 
 TEST(ChartSvg, MarksTheRisesOfShortSeriesOnly) {
     std::string svg = chart_svg(week());
     EXPECT_EQ(count_of(svg, "l3.5 6.5h-7z"), 3);
+    EXPECT_TRUE(xml_well_formed(svg));
 
     // Thirty years of days: one low and high a pixel column, no marks.
     series_set set;
@@ -308,6 +320,7 @@ TEST(ChartSvg, MarksTheRisesOfShortSeriesOnly) {
     EXPECT_LE(vertices, 2 * layout::plot_columns);
     EXPECT_GE(vertices, layout::plot_columns);
     EXPECT_LT(svg.size(), 200000u);
+    EXPECT_TRUE(xml_well_formed(svg));
 }
 
 // A panel of the longest short series stays small as well.
@@ -320,6 +333,7 @@ TEST(ChartSvg, APanelStaysSmall) {
     EXPECT_EQ(count_of(svg, "l3.5 6.5h-7z"), layout::plot_columns / 2);
     EXPECT_LT(svg.size(), 200000u);
     EXPECT_NE(svg.find(">ABCDEFGHIJKLMNOPQRST</text>"), std::string::npos);
+    EXPECT_TRUE(xml_well_formed(svg));
 }
 
 TEST(ChartSparklines, LinesAsWideAsAsked) {

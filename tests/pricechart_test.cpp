@@ -29,13 +29,16 @@ std::string source_file(const std::string& path) {
     return all.str();
 }
 
-bool xml_well_formed(const harness::scratch& dir, const std::string& svg) {
+// Checked by xmllint in a directory of its own, apart from the run's files.
+bool xml_well_formed(const std::string& svg) {
+    harness::scratch dir;
     dir.put("check.svg", svg);
     std::string command = "xmllint --noout '" + dir.at("check.svg") + "' 2>&1";
     return std::system(command.c_str()) == 0;
 }
 
-// What pricechart -q -o - makes of the files (name, bytes) with args.
+// What pricechart -q -o - makes of the files (name, bytes) with args; a
+// chart made must be well-formed XML.
 harness::run_result chart_of(const harness::scratch& dir,
                              const std::vector<std::pair<std::string, std::string>>& files,
                              lines args = {}) {
@@ -44,7 +47,11 @@ harness::run_result chart_of(const harness::scratch& dir,
         dir.put(name, bytes);
         args.push_back(name);
     }
-    return harness::run(dir, "pricechart", args);
+    harness::run_result r = harness::run(dir, "pricechart", args);
+    if (r.status == 0) {
+        EXPECT_TRUE(xml_well_formed(r.out)) << args.back();
+    }
+    return r;
 }
 
 // A small input of two symbols: a quote listing newest first with one date
@@ -68,7 +75,7 @@ TEST(Pricechart, TheChartOfASmallInputIsTheGoldenOne) {
     EXPECT_EQ(r.err, "");
     std::string golden = source_file("tests/golden/pricechart-small.svg");
     EXPECT_EQ(harness::difference(golden, r.out), "");
-    EXPECT_TRUE(xml_well_formed(dir, r.out));
+    EXPECT_TRUE(xml_well_formed(r.out));
     EXPECT_NE(r.out.find("<title id=\"chart-title\">Closing prices of KO, AT&amp;T &lt;W&gt;</"),
               std::string::npos);
     // The same input gives the same bytes, in any locale and from another
@@ -92,6 +99,9 @@ TEST(Pricechart, NumbersAreTheCLocalesInAnyLocale) {
         auto in_c = harness::run(dir, "pricechart", args, utf8);
         auto in_german = harness::run(dir, "pricechart", args, german);
         ASSERT_EQ(in_c.status, 0);
+        if (args[0] == "-q") {
+            EXPECT_TRUE(xml_well_formed(in_c.out));
+        }
         EXPECT_EQ(in_german.out, in_c.out) << args[0];
         EXPECT_EQ(in_german.status, 0);
     }
@@ -168,7 +178,7 @@ TEST(Pricechart, EveryQuoteFormGivesItsSeries) {
     auto r = chart_of(dir, files);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(joined(description_of(r.out)), joined(described_series(all)));
-    EXPECT_TRUE(xml_well_formed(dir, r.out));
+    EXPECT_TRUE(xml_well_formed(r.out));
 }
 
 struct message_case {
@@ -309,7 +319,7 @@ TEST(Pricechart, MessagesAndExitStatus) {
         EXPECT_EQ(r.out, "") << c.what;
         EXPECT_EQ(dir.has("prices.svg"), c.charted) << c.what;
         if (c.charted) {
-            EXPECT_TRUE(xml_well_formed(dir, dir.get("prices.svg"))) << c.what;
+            EXPECT_TRUE(xml_well_formed(dir.get("prices.svg"))) << c.what;
         }
     }
 }
@@ -431,6 +441,7 @@ TEST(Pricechart, TheReadmesImageIsTheSamplesChart) {
     EXPECT_EQ(harness::difference(source_file("doc/sample-prices.svg"), r.out), "")
         << "doc/sample-prices.svg is not the samples' chart: run script/demo to make it anew";
     EXPECT_NE(source_file("README.md").find("](doc/sample-prices.svg)"), std::string::npos);
+    EXPECT_TRUE(xml_well_formed(r.out));
 }
 
 }  // namespace
