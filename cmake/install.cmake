@@ -9,9 +9,9 @@ set(TOOLS_MAINTAINER "Portfolio tools maintainer <maintainer@example.invalid>"
     CACHE STRING "Maintainer named in the Debian package")
 set(tools_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${TOOLS_PACKAGE_NAME})
 
-install(TARGETS ${TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-foreach(tool IN LISTS TOOLS)
+foreach(tool IN LISTS PROGRAMS)
     install(FILES ${tool}/${tool}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 install(FILES doc/portfolio-files.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)

@@ -74,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             add_close(set,
                       std::string_view(reinterpret_cast<const char*>(price.symbol.at + 1),
                                        price.symbol.at[0]),
-                      day_number(price.date), price.price);
+                      day_number(price.date), price.price,
+                      std::string_view(reinterpret_cast<const char*>(price.price_text.at + 1),
+                                       price.price_text.at[0]));
         start = end + 1;
     }
     finish_series(set);

@@ -134,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (profile->answers) {
         answers = std::string(profile->input) + "\r\n" + second + "\r\n";
     } else if (profile->backup != nullptr && !second.empty()) {
+        before.backup = second;
         faults::write_file(path(profile->backup), second);
     }
 

@@ -1,17 +1,17 @@
 // gaintotal: totals the two value columns of a file in place.  Every line is
-// written back unchanged, followed by the two totals, their difference and
+// written back as it stood, followed by the two totals, their difference and
 // the gain or loss in percent of the first total.  The first value stands in
 // columns 28 to 33, the second in columns 39 to 44; a field that does not
-// read as a number counts 0.  The former content stays under the backup name.
+// read as a number counts 0.  The closing lines of an earlier run are never
+// counted, and when they end the file the new ones take their place, so
+// that a second run gives the file of the first.  The former content stays
+// under the backup name.
 #include <cstdint>
 
+#include "fields.h"
 #include "toolkit.h"
 
 namespace {
-
-constexpr int first_column = 28;
-constexpr int second_column = 39;
-constexpr int field_width = 6;
 
 constexpr place at_input_eof{0x0000, 0x0086};
 constexpr place at_line_write{0x0000, 0x0134};
@@ -23,35 +23,132 @@ constexpr place at_output_close{0x0000, 0x02B1};
 
 constexpr char usage[] =
     "usage: gaintotal FILE\r\n"
+    "       gaintotal --help | --version\r\n"
     "  Totals the values in columns 28-33 and 39-44 of FILE and appends the\r\n"
-    "  totals, their difference and the percentage gain or loss.  FILE is\r\n"
-    "  rewritten in place; its former content is kept as the backup (FILE cut\r\n"
-    "  at its first \".\", followed by \".bak\").\r\n";
+    "  totals, their difference and the percentage gain or loss; the closing\r\n"
+    "  lines of an earlier run are replaced.  FILE is rewritten in place; its\r\n"
+    "  former content is kept as the backup, beside it (its name up to the\r\n"
+    "  first \".\" that does not begin it, followed by \".bak\").\r\n";
 
 line255 file_name;
+line255 rewritten_name;  // the file itself, when file_name is a symbolic link
 line255 backup_name;
 line_file input;
 line_file output;
-line_text line;
 int64_t first_total;
 int64_t second_total;
 line255 ratio_text;
+// The line end of the former content's first line, given to a last line
+// without one and to the closing lines.
+line_end usual_end;
+bool first_line_seen;
 
-// The number in the field_width characters from column, or in as many as the
-// line holds there, as parse_int reads it; a field that is not a number
-// counts 0.
-int32_t field_value(text_view text, int column) {
-    int length = text.length - column + 1;
-    if (length > field_width)
-        length = field_width;
-    if (length <= 0)
-        return 0;  // the line ends before the field: parse_int reads nothing
-    return parse_int(text_view(text.chars + column - 1, length)).value;
-}
+// The closing lines of an earlier run, held until it is known whether they
+// end the file (then they are replaced) or not (then copied as they stand).
+constexpr int closing_lines = 3;
+line255 held_text[closing_lines];
+line_end held_end[closing_lines];
+int held;
 
 void add_to_totals(text_view text) {
+    int32_t first = 0, second = 0;
+    if (fast_kernels && usual_fields(text, first, second)) {
+        first_total += first;
+        second_total += second;
+        return;
+    }
     first_total += field_value(text, first_column);
     second_total += field_value(text, second_column);
+}
+
+// A line of the file: counted, and written as it stood; a last line
+// without a line end gets the usual one.
+void take_line(line_text& line) {
+    add_to_totals(text_first(line.text, 255));
+    if (copy_line(output, input, line) == line_end::none)
+        write_text_ended(output, "", usual_end);
+    check(at_line_write);
+}
+
+void write_held_lines() {
+    for (int i = 0; i < held; ++i)
+        write_text_ended(output, held_text[i], held_end[i]);
+    check(at_line_write);
+    held = 0;
+}
+
+void hold(const line_text& line) {
+    text_assign(held_text[held], line.text);
+    held_end[held] = line.end;
+    ++held;
+}
+
+// Whether the line goes on the closing lines held so far.
+bool continues_closing_lines(const line_text& line) {
+    if (!line.whole || line.text.length > 255)
+        return false;
+    if (held == 0)
+        return is_totals_line(line.text);
+    if (held == 1)
+        return is_difference_line(line.text);
+    if (held == 2)
+        return is_percentage_line(line.text);
+    return false;
+}
+
+// Closing lines that a line follows are part of the file: a lone "Totals"
+// line is an ordinary line and counted, a whole block is copied uncounted.
+void release_held_lines() {
+    if (held == 1) {
+        line_text totals;
+        totals.text = held_text[0];
+        totals.end = held_end[0];
+        held = 0;
+        add_to_totals(totals.text);
+        write_text_ended(output, totals.text, totals.end);
+        check(at_line_write);
+    } else if (held > 1) {
+        write_held_lines();
+    }
+}
+
+// Performance-critical: the line loop with everything it calls built into
+// it (1.3 times a copy of the input).
+[[gnu::flatten]] void take_lines() {
+    line_text line;
+    while (next_line(input, line)) {
+        if (!first_line_seen) {
+            first_line_seen = true;
+            usual_end = line.end == line_end::none || !line.whole ? line_end::crlf : line.end;
+        }
+        if (continues_closing_lines(line)) {
+            hold(line);
+            continue;
+        }
+        if (held > 0) {
+            release_held_lines();
+            if (continues_closing_lines(line)) {
+                hold(line);
+                continue;
+            }
+        }
+        take_line(line);
+    }
+    check(at_input_eof);
+    // A block of closing lines that ends the file is replaced by the new
+    // ones; a lone "Totals" line there is an ordinary last line.
+    if (held == 1) {
+        add_to_totals(held_text[0]);
+        write_text_ended(output, held_text[0],
+                         held_end[0] == line_end::none ? usual_end : held_end[0]);
+        check(at_line_write);
+    }
+    held = 0;
+}
+
+void end_closing_line(place where) {
+    write_text_ended(output, "", usual_end);
+    check(where);
 }
 
 uint64_t magnitude(int64_t value) {
@@ -73,33 +170,23 @@ int main(int argc, char** argv) {
     offer_help("gaintotal", usage);
 
     text_assign(file_name, param_str(1));
-    replace_with_backup(file_name, backup_name, input, output);
+    prepare_rewrite(file_name, rewritten_name, backup_name);
+    begin_rewrite(rewritten_name, backup_name, input, output);
 
     first_total = 0;
     second_total = 0;
-    while (next_line(input, line)) {
-        add_to_totals(text_first(line.text, 255));
-        if (line.end == line_end::crlf || !line.whole) {
-            copy_line(output, input, line);
-        } else {
-            write_text(output, line.text);
-            write_line(output);
-        }
-        check(at_line_write);
-    }
-    check(at_input_eof);
+    usual_end = line_end::crlf;
+    take_lines();
 
     write_text(output, "Totals                      ");
     write_int(output, first_total, 0);
     write_text(output, "      ");
     write_int(output, second_total, 0);
-    write_line(output);
-    check(at_totals_write);
+    end_closing_line(at_totals_write);
 
     write_int(output, second_total - first_total, 0);
     write_text(output, "  total loss/gain");
-    write_line(output);
-    check(at_difference_write);
+    end_closing_line(at_difference_write);
 
     // A change from a first total of 0 has no percentage.
     if (second_total != first_total && first_total != 0) {
@@ -111,13 +198,11 @@ int main(int argc, char** argv) {
             write_text(output, " percentage gain");
         else
             write_text(output, " percentage LOST");
-        write_line(output);
-        check(at_percentage_write);
+        end_closing_line(at_percentage_write);
     }
 
     close_file(input);
     check(at_input_close);
-    close_file(output);
-    check(at_output_close);
+    commit_rewrite(output, rewritten_name, backup_name, at_output_close);
     end_run(0);
 }

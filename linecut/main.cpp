@@ -2,7 +2,8 @@
 // the letters a to z compared without regard to their case.  It asks for the
 // file and the text; both questions are answered before any file is changed,
 // and the former content stays under the backup name.  Lines of any length
-// are tested whole and written back whole, in their own letter case.
+// are tested whole and the others written back as they stood, line ends and
+// letter case and all.
 #include "settings.h"
 #include "toolkit.h"
 
@@ -21,23 +22,51 @@ constexpr char contact_indent[] = "                                            "
 
 constexpr char usage[] =
     "usage: linecut\r\n"
+    "       linecut --help | --version\r\n"
     "  Asks for a file and a text, then removes from the file, in place, every\r\n"
     "  line that contains the text (the letters a-z in either case).  The former\r\n"
-    "  content is kept as the backup (the name cut at its first \".\", followed\r\n"
-    "  by \".bak\").\r\n";
+    "  content is kept as the backup, beside it (its name up to the first \".\"\r\n"
+    "  that does not begin it, followed by \".bak\").\r\n";
 
 line255 file_name;
+line255 rewritten_name;  // the file itself, when file_name is a symbolic link
 line255 backup_name;
 line255 search_text;
 line_file input;
 line_file output;
-line_text line;
 
 void say(text_view text) { write_console_line(text, at_console); }
 
 // An empty search text is in no line: pressing Enter removes nothing.
-bool holds_search_text() {
+bool holds_search_text(line_text& line) {
     return text_length(search_text) > 0 && line_holds_any_case(input, line, search_text);
+}
+
+// The fast way: the lines ahead in the input up to the next one that holds
+// the search text are kept as they stand, without a look at each.  The
+// search text holds no line end, so none of them holds it.
+void copy_lines_without_search_text() {
+    text_view ahead = lines_ahead(input);
+    int at = text_length(search_text) == 0 ? -1 : text_index_any_case(search_text, ahead);
+    copy_lines_before(output, input, ahead.chars + (at < 0 ? ahead.length : at));
+}
+
+// Performance-critical: the line loop with everything it calls built into
+// it (1.1 times a copy of the input).
+[[gnu::flatten]] void cut_lines() {
+    line_text line;
+    for (;;) {
+        if (fast_kernels) {
+            copy_lines_without_search_text();
+            check(at_line_write);
+        }
+        if (!next_line(input, line))
+            break;
+        if (!holds_search_text(line))
+            copy_line(output, input, line);
+        check(at_line_write);
+    }
+    check(at_input_eof);
 }
 
 void contact_line(text_view text) {
@@ -54,7 +83,7 @@ int main(int argc, char** argv) {
     say("What file do you want to work with ?");
     read_line(console_in, file_name);
     check(at_name_read);
-    prepare_backup(file_name, backup_name);
+    prepare_rewrite(file_name, rewritten_name, backup_name);
 
     say(" Remember this program removes the entire line the word(s) are found in !");
     write_text(console_out, " This program makes a backup of your file with this name  \" ");
@@ -68,26 +97,14 @@ int main(int argc, char** argv) {
     check(at_search_read);
 
     // Only now, with both answers given, is any file changed.
-    make_backup(file_name, backup_name, input, output);
+    begin_rewrite(rewritten_name, backup_name, input, output);
     say("");
     say("Working");
 
-    while (next_line(input, line)) {
-        if (holds_search_text())
-            continue;
-        if (line.end == line_end::crlf || !line.whole) {
-            copy_line(output, input, line);
-        } else {
-            write_text(output, line.text);
-            write_line(output);
-        }
-        check(at_line_write);
-    }
-    check(at_input_eof);
+    cut_lines();
     close_file(input);
     check(at_input_close);
-    close_file(output);
-    check(at_output_close);
+    commit_rewrite(output, rewritten_name, backup_name, at_output_close);
 
     write_text(console_out, "Finished !");
     write_char(console_out, bel);

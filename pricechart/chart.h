@@ -11,10 +11,13 @@
 // ---------------------------------------------------------------------------
 // Series
 
-/// One day's close: the day counted from 1970-01-01, the price in dollars.
+/// One day's close: the day counted from 1970-01-01, the price in dollars
+/// and where its text stands in the series' texts.
 struct day_close {
     int32_t day;
+    uint32_t text;
     double price;
+    day_close(int32_t d, double p, uint32_t t = 0) : day(d), text(t), price(p) {}
 };
 
 /// The closes of one symbol; in input order until finish_series, then in
@@ -22,7 +25,13 @@ struct day_close {
 struct price_series {
     std::string symbol;
     std::vector<day_close> closes;
+    /// The prices as the quote files wrote them, each after a byte of its
+    /// length, so that the chart shows what pricedb writes.
+    std::string texts;
 };
+
+/// The price of a close of s as it was given (40.8125, 150.00).
+std::string_view close_text(const price_series& s, const day_close& c);
 
 /// At most this many symbols are charted; further ones are only counted.
 inline constexpr int max_charted_symbols = 100;
@@ -44,8 +53,11 @@ struct series_set {
     int further_symbols = 0;
 };
 
-/// Adds a close of symbol; a symbol past the first max_charted_symbols is
-/// only counted.
+/// Adds a close of symbol with the text of its price (at most 255
+/// characters); a symbol past the first max_charted_symbols is only counted.
+void add_close(series_set& set, std::string_view symbol, int32_t day, double price,
+               std::string_view text);
+/// The same with the price's text made by price_text.
 void add_close(series_set& set, std::string_view symbol, int32_t day, double price);
 /// Puts every series in date order; of two closes of one date the later
 /// added is kept.
@@ -85,8 +97,8 @@ std::string date_tick_label(const date_ticks& ticks, int32_t day);
 
 /// YYYY-MM-DD.
 std::string date_text(int32_t day);
-/// A price as it was given: at least two decimals, at most six
-/// (150.25, 40.8125, 150.00).
+/// A price as it was given: at least two decimals, and those that tell it
+/// (150.25, 40.8125, 150.00, 12.666667).
 std::string price_text(double price);
 /// A tick's dollars: "$1,250", "$12.50", "$0.015".
 std::string dollar_text(double value, int decimals);

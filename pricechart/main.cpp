@@ -29,15 +29,21 @@ constexpr int default_width = 80;
 constexpr int widest = 10000;
 constexpr int name_limit = 255;  // the longest file name the toolkit opens
 
-constexpr char usage[] =
+constexpr char usage_text[] =
     "usage: pricechart [-o FILE] [-t] [-w COLUMNS] [-s SYMBOL] [-d DATE] [-q] [FILE ...]\n"
-    "       pricechart --help | --version\n"
-    "  Draws the closing prices of the quote files (standard input without\n"
-    "  FILE, or for -) as an SVG chart, one panel a symbol, in prices.svg\n"
-    "  or FILE (- for standard output); with -t as one line a symbol with a\n"
-    "  sparkline, COLUMNS wide (the terminal's width by default).  -s names\n"
-    "  the symbol of files without one, -d gives the date of lines without\n"
-    "  one, -q keeps only the counts of lines without a price.\n";
+    "       pricechart --help | --version\n";
+constexpr char help_text[] =
+    "  Draws the closing prices of quote files (the suite's quote listings, plain\n"
+    "  CSV with the symbol first, daily-history downloads with a header), a panel\n"
+    "  a symbol, as an SVG chart in prices.svg:\n"
+    "  -o FILE      the chart's file instead (- for standard output)\n"
+    "  -t           a line a symbol with a sparkline on standard output instead\n"
+    "  -w COLUMNS   the width of those lines (else the terminal's, else 80)\n"
+    "  -s SYMBOL    the symbol of files without a symbol column (else the file\n"
+    "               name up to its first \".\", upper-cased)\n"
+    "  -d DATE      the date of lines without one\n"
+    "  -q           tell only the count of the lines that give no price\n"
+    "  No FILE, or -, reads standard input.  Example: pricechart -t HISTORY.TXT\n";
 
 // ---------------------------------------------------------------------------
 // Messages: "pricechart: " and the text on standard error, one write each.
@@ -63,10 +69,15 @@ std::string shown(const char* text) {
     return shown(text_view(reinterpret_cast<const byte*>(text), static_cast<int>(strlen(text))));
 }
 
-[[noreturn]] void wrong_usage(const std::string& text) {
-    say(text);
+void say_text(const char* text) {
     write_text(console_err,
-               text_view(reinterpret_cast<const byte*>(usage), static_cast<int>(sizeof usage - 1)));
+               text_view(reinterpret_cast<const byte*>(text), static_cast<int>(strlen(text))));
+}
+
+// A wrong option: "pricechart: WHAT: ARGUMENT" and the usage, and the run ends.
+[[noreturn]] void wrong_usage(const std::string& what, const char* argument) {
+    say(what + (*argument != '\0' ? ": " + shown(argument) : ""));
+    say_text(usage_text);
     end_run(1);
 }
 
@@ -94,6 +105,15 @@ int width_of(const char* text) {
     return *text == '\0' || value < 1 || value > widest ? -1 : value;
 }
 
+// The option getopt stopped at: a letter of a group of them, or a long one.
+const char* option_named(const char* argument) {
+    static char letter[3] = {'-', 0, 0};
+    if (optopt == 0)
+        return argument;
+    letter[1] = static_cast<char>(optopt);
+    return letter;
+}
+
 options read_options(int argc, char** argv) {
     static const option long_options[] = {
         {"help", no_argument, nullptr, 'h'},
@@ -105,8 +125,8 @@ options read_options(int argc, char** argv) {
     for (int c; (c = getopt_long(argc, argv, ":o:tw:s:d:q", long_options, nullptr)) != -1;) {
         switch (c) {
             case 'h':
-                write_text(console_out, text_view(reinterpret_cast<const byte*>(usage),
-                                                  static_cast<int>(sizeof usage - 1)));
+                write_text(console_out, usage_text);
+                write_text(console_out, help_text);
                 end_run(0);
             case 'V':
                 write_text(console_out, "pricechart ");
@@ -116,6 +136,8 @@ options read_options(int argc, char** argv) {
             case 'o':
                 o.chart = optarg;
                 o.chart_named = true;
+                if (o.chart.empty())
+                    wrong_usage("-o: empty file name", "");
                 break;
             case 't':
                 o.terminal = true;
@@ -123,34 +145,28 @@ options read_options(int argc, char** argv) {
             case 'w':
                 o.width = width_of(optarg);
                 if (o.width < 0)
-                    wrong_usage("-w takes a number of columns from 1 to 10000, not " +
-                                shown(optarg));
+                    wrong_usage("-w: not a number of columns from 1 to 10000", optarg);
                 break;
             case 's':
-                if (strlen(optarg) > quote_symbol_limit)
-                    wrong_usage("the symbol of -s is longer than 32 characters");
+                if (*optarg == '\0' || strlen(optarg) > quote_symbol_limit)
+                    wrong_usage("-s: symbol empty or longer than 32 characters", optarg);
                 o.symbol = optarg;
                 break;
             case 'd':
                 o.has_date =
                     strlen(optarg) <= name_limit && read_quote_date(text_view(optarg), o.date);
                 if (!o.has_date)
-                    wrong_usage("-d takes a date, not " + shown(optarg));
+                    wrong_usage("-d: not a date", optarg);
                 break;
             case 'q':
                 o.quiet = true;
                 break;
             case ':':
-                wrong_usage(std::string("option -") + static_cast<char>(optopt) +
-                            " needs an argument");
+                wrong_usage("option needs an argument", option_named(argv[optind - 1]));
             default:
-                wrong_usage(optopt != 0
-                                ? std::string("unknown option -") + static_cast<char>(optopt)
-                                : "unknown option " + shown(argv[optind - 1]));
+                wrong_usage("unknown option", option_named(argv[optind - 1]));
         }
     }
-    if (o.chart.empty())
-        wrong_usage("-o takes a file name");
     return o;
 }
 
@@ -182,7 +198,7 @@ std::string fault_message(const std::string& name, const quote_file& file) {
     std::string text =
         name + ":" + std::to_string(file.line_number) + ": " + quote_fault_text(file.fault);
     if (text_length(file.fault_text) > 0)
-        text += ": " + shown(file.fault_text) + (file.fault_text_cut ? "..." : "");
+        text += ": \"" + shown(file.fault_text) + (file.fault_text_cut ? "...\"" : "\"");
     return text;
 }
 
@@ -192,7 +208,9 @@ bool take_line(text_view text, bool whole, const std::string& name, const option
                series_set& set) {
     switch (read_quote_line(quotes, text, whole, price)) {
         case quote_kind::price:
-            add_close(set, symbol_of(price), day_number(price.date), price.price);
+            add_close(set, symbol_of(price), day_number(price.date), price.price,
+                      std::string_view(reinterpret_cast<const char*>(price.price_text.at + 1),
+                                       text_length(price.price_text)));
             break;
         case quote_kind::fault:
             if (count_quote_fault(quotes, o.quiet))
@@ -200,11 +218,11 @@ bool take_line(text_view text, bool whole, const std::string& name, const option
             break;
         case quote_kind::named:
             if (!o.quiet)
-                say(name + ": the symbol " + shown(quotes.own_symbol) +
-                    " from the file's name (-s gives another)");
+                say(name + ": symbol " + shown(quotes.own_symbol) + ", from the file's name");
             break;
         case quote_kind::unnamed:
-            say(name + ": the file names no symbol: give one with -s");
+            say(name + ":" + std::to_string(quotes.line_number) +
+                ": no symbol column: give the symbol with -s");
             return false;
         case quote_kind::passed:
             break;
@@ -217,7 +235,7 @@ bool read_quote_file(const char* argument, const options& o, series_set& set) {
     bool standard = std::strcmp(argument, "-") == 0;
     std::string name = shown(argument);
     if (std::strlen(argument) > name_limit) {
-        say(name + ": the name is longer than 255 characters");
+        say(name + ": file name longer than 255 characters");
         return false;
     }
     open_read(input, standard ? text_view("") : text_view(argument));
@@ -242,7 +260,7 @@ bool read_quote_file(const char* argument, const options& o, series_set& set) {
     int64_t untold = untold_quote_faults(quotes, o.quiet);
     if (untold > 0)
         say(name + ": " + std::to_string(untold) + (o.quiet ? "" : " more") +
-            (untold == 1 ? " line" : " lines") + " without a price");
+            (untold == 1 ? " line" : " lines") + " gave no price");
     return readable;
 }
 
@@ -337,7 +355,7 @@ bool write_standard_output(const std::string& bytes) {
     std::string failure = io_failure_text();
     if (io_result() == 0)
         return true;
-    say("standard output: " + failure);
+    say("write error: " + failure);
     return false;
 }
 

@@ -60,7 +60,7 @@ size_t symbol_index(series_set& set, std::string_view symbol) {
     set.next_names.push_back(-1);
     place_name(set, hash, static_cast<uint32_t>(set.names.size()));
     if (set.names.size() <= max_charted_symbols)
-        set.charted.push_back({std::string(symbol), {}});
+        set.charted.push_back({std::string(symbol), {}, {}});
     else
         ++set.further_symbols;
     return set.names.size() - 1;
@@ -90,12 +90,13 @@ void put_in_date_order(std::vector<day_close>& closes) {
         closes[kept++] = falling ? closes[i] : closes[end - 1];
         i = end;
     }
-    closes.resize(kept);
+    closes.erase(closes.begin() + static_cast<std::ptrdiff_t>(kept), closes.end());
 }
 
 }  // namespace
 
-void add_close(series_set& set, std::string_view symbol, int32_t day, double price) {
+void add_close(series_set& set, std::string_view symbol, int32_t day, double price,
+               std::string_view text) {
     // Most files give a symbol's days one after another, and a listing of
     // every stock gives the stocks in the order of the day before: the
     // symbol before, or the one that followed it last time, is looked at
@@ -114,8 +115,23 @@ void add_close(series_set& set, std::string_view symbol, int32_t day, double pri
         index = static_cast<int64_t>(symbol_index(set, symbol));
     }
     set.last_name = index;
-    if (static_cast<size_t>(index) < set.charted.size())
-        set.charted[static_cast<size_t>(index)].closes.push_back({day, price});
+    if (static_cast<size_t>(index) >= set.charted.size())
+        return;
+    price_series& series = set.charted[static_cast<size_t>(index)];
+    size_t length = std::min<size_t>(text.size(), 255);
+    auto at = static_cast<uint32_t>(series.texts.size());
+    series.texts += static_cast<char>(length);
+    series.texts.append(text.substr(0, length));
+    series.closes.push_back({day, price, at});
+}
+
+void add_close(series_set& set, std::string_view symbol, int32_t day, double price) {
+    add_close(set, symbol, day, price, price_text(price));
+}
+
+std::string_view close_text(const price_series& s, const day_close& c) {
+    size_t length = static_cast<unsigned char>(s.texts[c.text]);
+    return std::string_view(s.texts).substr(c.text + 1, length);
 }
 
 void finish_series(series_set& set) {

@@ -85,8 +85,8 @@ std::string sparkline_lines(const series_set& set, int width, bool utf8) {
         line_fields f;
         f.symbol = terminal_text(s.symbol, utf8);
         f.dates = date_text(s.closes.front().day) + ".." + date_text(s.closes.back().day);
-        f.first = price_text(s.closes.front().price);
-        f.last = price_text(s.closes.back().price);
+        f.first = terminal_text(close_text(s, s.closes.front()), utf8).bytes;
+        f.last = terminal_text(close_text(s, s.closes.back()), utf8).bytes;
         f.change = change_text(s.closes.front().price, s.closes.back().price);
         symbol_cells = std::max(symbol_cells, static_cast<size_t>(f.symbol.cells));
         first_width = std::max(first_width, f.first.size());

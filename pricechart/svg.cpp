@@ -61,18 +61,25 @@ std::string header_symbol(const std::string& symbol) {
     return symbol;
 }
 
+// The closes of the lowest and the highest price (the first of each).
 struct series_range {
-    double low;
-    double high;
+    const day_close* low;
+    const day_close* high;
 };
 
 series_range range_of(const price_series& s) {
-    series_range r{s.closes[0].price, s.closes[0].price};
+    series_range r{&s.closes[0], &s.closes[0]};
     for (const day_close& c : s.closes) {
-        r.low = std::min(r.low, c.price);
-        r.high = std::max(r.high, c.price);
+        if (c.price < r.low->price)
+            r.low = &c;
+        if (c.price > r.high->price)
+            r.high = &c;
     }
     return r;
+}
+
+std::string dollars(const price_series& s, const day_close& c) {
+    return "$" + xml_text(close_text(s, c));
 }
 
 // A panel's mapping of days and prices to its plot area.
@@ -104,7 +111,7 @@ void draw_header(std::string& svg, const price_series& s) {
     svg += "\">" + xml_text(header_symbol(s.symbol)) + "</text>\n";
     svg += "<text x=\"786\" y=\"24\" font-size=\"14\" text-anchor=\"end\" fill=\"";
     svg += text_colour;
-    svg += "\">last $" + price_text(last.price);
+    svg += "\">last " + dollars(s, last);
     std::string change = change_text(first.price, last.price);
     if (!change.empty())
         svg += "  " + change;
@@ -217,7 +224,7 @@ void draw_columns(std::string& svg, const price_series& s, const panel_scale& sc
 
 void draw_panel(std::string& svg, const price_series& s, int index) {
     series_range r = range_of(s);
-    price_ticks ticks = choose_price_ticks(r.low, r.high);
+    price_ticks ticks = choose_price_ticks(r.low->price, r.high->price);
     panel_scale scale{s.closes.front().day, s.closes.back().day - s.closes.front().day, ticks.first,
                       ticks.first + ticks.step * (ticks.count - 1)};
     svg += "<g transform=\"translate(0 " + std::to_string(index * panel_pitch) + ")\">\n";
@@ -253,8 +260,8 @@ std::string description_of(const series_set& set) {
         desc += last.day == first.day
                     ? " on " + date_text(first.day)
                     : " from " + date_text(first.day) + " to " + date_text(last.day);
-        desc += ", closes from $" + price_text(r.low) + " to $" + price_text(r.high);
-        desc += ", first $" + price_text(first.price) + ", last $" + price_text(last.price);
+        desc += ", closes from " + dollars(s, *r.low) + " to " + dollars(s, *r.high);
+        desc += ", first " + dollars(s, first) + ", last " + dollars(s, last);
         std::string change = change_text(first.price, last.price);
         if (!change.empty())
             desc += " (" + change + ")";

@@ -74,12 +74,22 @@ std::string date_text(int32_t day) {
            two_digits(static_cast<unsigned>(ymd.day()));
 }
 
+// The shortest digits that read back as the same double: the price as the
+// quote file gave it, for every price of up to 15 digits.
 std::string price_text(double price) {
-    std::string text = fixed(price, most_price_decimals);
+    char digits[400];
+    auto [end, error] =
+        std::to_chars(digits, digits + sizeof digits, price, std::chars_format::fixed);
+    if (error != std::errc())
+        return fixed(price, most_price_decimals);
+    std::string text(digits, end);
     size_t point = text.find('.');
-    size_t keep = point + 1 + fewest_price_decimals;
-    while (text.size() > keep && text.back() == '0')
-        text.pop_back();
+    if (point == std::string::npos) {
+        point = text.size();
+        text += '.';
+    }
+    while (text.size() < point + 1 + fewest_price_decimals)
+        text += '0';
     return text;
 }
 

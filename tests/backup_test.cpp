@@ -78,19 +78,23 @@ std::string own_backup_message(const std::string& name) {
 }
 
 TEST(Backup, FormerContentReplacesAnOlderBackup) {
-    for (std::string tool : both_tools) {
-        harness::scratch dir;
-        dir.put("PORT.TXT", former);
-        dir.put("PORT.bak", "older backup\r\n");
-        auto r = rewrite(dir, tool, "PORT.TXT");
-        EXPECT_EQ(r.status, 0) << tool;
-        EXPECT_BYTES(completed(tool, "PORT.bak"), r.out) << tool;
-        EXPECT_BYTES(former, dir.get("PORT.bak")) << tool;
-        EXPECT_BYTES(rewritten(tool, former), dir.get("PORT.TXT")) << tool;
-        EXPECT_EQ(dir.names(), (std::vector<std::string>{"PORT.TXT", "PORT.bak"})) << tool;
-    }
+    for (std::string tool : both_tools)
+        for (mode_t older_mode : {0644, 0}) {  // an unreadable older backup is replaced too
+            harness::scratch dir;
+            dir.put("PORT.TXT", former);
+            dir.put("PORT.bak", "older backup\r\n");
+            chmod(dir.at("PORT.bak").c_str(), older_mode);
+            auto r = rewrite(dir, tool, "PORT.TXT");
+            EXPECT_EQ(r.status, 0) << tool;
+            EXPECT_BYTES(completed(tool, "PORT.bak"), r.out) << tool;
+            EXPECT_BYTES(former, dir.get("PORT.bak")) << tool;
+            EXPECT_BYTES(rewritten(tool, former), dir.get("PORT.TXT")) << tool;
+            EXPECT_EQ(dir.names(), (std::vector<std::string>{"PORT.TXT", "PORT.bak"})) << tool;
+        }
 }
 
+// gaintotal replaces the closing lines of its first run: a second run gives
+// the same file, and the first run's result is the backup.
 TEST(Backup, SecondRunKeepsTheFirstRunsResultAsBackup) {
     for (std::string tool : both_tools) {
         harness::scratch dir;
@@ -98,28 +102,38 @@ TEST(Backup, SecondRunKeepsTheFirstRunsResultAsBackup) {
         ASSERT_EQ(rewrite(dir, tool, "PORT.TXT").status, 0) << tool;
         ASSERT_EQ(rewrite(dir, tool, "PORT.TXT").status, 0) << tool;
         EXPECT_BYTES(rewritten(tool, former), dir.get("PORT.bak")) << tool;
-        EXPECT_BYTES(rewritten(tool, rewritten(tool, former)), dir.get("PORT.TXT")) << tool;
+        EXPECT_BYTES(rewritten(tool, former), dir.get("PORT.TXT")) << tool;
     }
 }
 
-TEST(Backup, BackupNameIsTheNameCutAtItsFirstDotWithBakAppended) {
+// The backup stands beside the file: the directory part as it stands, the
+// last part cut at its first "." that does not begin it.
+TEST(Backup, BackupNameIsTheLastPartCutAtItsFirstDotWithBakAppended) {
     struct name_case {
         std::string name;
         std::string backup;
     };
     const std::string long_name(252, 'N');
     const name_case cases[] = {
-        {"PORT.TXT", "PORT.bak"},       {"PORT.OLD.TXT", "PORT.bak"},         {"PORT", "PORT.bak"},
-        {"port.txt", "port.bak"},       {"PORTFOLIO123", "PORTFOLIO123.bak"},  // the whole name,
-                                                                               // not cut to 14
-        {"PORT.BAK", "PORT.bak"},        // letter case tells the names apart
-        {"sub.d/PORT.TXT", "sub.bak"},   // the first dot counts in a directory part too
+        {"PORT.TXT", "PORT.bak"},
+        {"PORT.OLD.TXT", "PORT.bak"},
+        {"PORT", "PORT.bak"},
+        {"port.txt", "port.bak"},
+        {"PORTFOLIO123", "PORTFOLIO123.bak"},  // the whole name, not cut to 14
+        {"PORT.BAK", "PORT.bak"},              // letter case tells the names apart
+        {"sub.d/PORT.TXT", "sub.d/PORT.bak"},  // a dot in the directory part stays
+        {"sub.d/PORT", "sub.d/PORT.bak"},
+        {"./a/NOTES.TXT", "./a/NOTES.bak"},
+        {"./--help", "./--help.bak"},
+        {".notes.txt", ".notes.bak"},  // a first "." begins the name
+        {".holdings", ".holdings.bak"},
         {long_name, long_name + ".ba"},  // cut to 255 characters
     };
     for (std::string tool : both_tools)
         for (auto& c : cases) {
             harness::scratch dir;
             mkdir(dir.at("sub.d").c_str(), 0777);
+            mkdir(dir.at("a").c_str(), 0777);
             dir.put(c.name, former);
             auto r = rewrite(dir, tool, c.name);
             EXPECT_EQ(r.status, 0) << tool << " " << c.name;
@@ -127,6 +141,22 @@ TEST(Backup, BackupNameIsTheNameCutAtItsFirstDotWithBakAppended) {
             EXPECT_BYTES(former, dir.get(c.backup)) << tool << " " << c.name;
             EXPECT_BYTES(rewritten(tool, former), dir.get(c.name)) << tool << " " << c.name;
         }
+}
+
+// Two files of one name in two directories keep a backup each.
+TEST(Backup, FilesOfOneNameInTwoDirectoriesKeepTheirOwnBackups) {
+    for (std::string tool : both_tools) {
+        harness::scratch dir;
+        mkdir(dir.at("a").c_str(), 0777);
+        mkdir(dir.at("b").c_str(), 0777);
+        dir.put("a/NOTES.TXT", crlf({"the first file"}));
+        dir.put("b/NOTES.TXT", crlf({"the second file"}));
+        ASSERT_EQ(rewrite(dir, tool, "./a/NOTES.TXT").status, 0) << tool;
+        ASSERT_EQ(rewrite(dir, tool, "./b/NOTES.TXT").status, 0) << tool;
+        EXPECT_BYTES(crlf({"the first file"}), dir.get("a/NOTES.bak")) << tool;
+        EXPECT_BYTES(crlf({"the second file"}), dir.get("b/NOTES.bak")) << tool;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"a", "b"})) << tool;
+    }
 }
 
 TEST(Backup, MissingFileGetsTheNotFoundMessageAndExitStatusOne) {
@@ -187,16 +217,11 @@ TEST(Backup, NameThatDoesNotOpenStopsBeforeAnythingChanges) {
     const open_case cases[] = {
         {"a missing directory in the path", "nodir/PORT.TXT"},
         {"a file used as a directory", "PORT.TXT/PORT.TXT"},
-        {"a directory", "adir"},
-        {"a directory with a dot", "adir.d"},
     };
     for (std::string tool : both_tools)
         for (auto& c : cases) {
             harness::scratch dir;
-            mkdir(dir.at("adir").c_str(), 0777);
-            mkdir(dir.at("adir.d").c_str(), 0777);
             dir.put("PORT.TXT", former);
-            dir.put("adir.bak", "older backup");
             dir.put("nodir.bak", "older backup");
             const std::vector<std::string> all = dir.names();
             auto r = rewrite(dir, tool, c.name);
@@ -205,8 +230,99 @@ TEST(Backup, NameThatDoesNotOpenStopsBeforeAnythingChanges) {
                 << tool << ", " << c.what;
             EXPECT_EQ(dir.names(), all) << tool << ", " << c.what;
             EXPECT_BYTES(former, dir.get("PORT.TXT")) << tool << ", " << c.what;
-            EXPECT_EQ(dir.get("adir.bak"), "older backup") << tool << ", " << c.what;
             EXPECT_EQ(dir.get("nodir.bak"), "older backup") << tool << ", " << c.what;
+        }
+}
+
+// Only a regular file is rewritten; for anything else a message, exit
+// status 1, and nothing touched.  A link that leads nowhere is no file.
+TEST(Backup, OnlyARegularFileIsRewritten) {
+    struct kind_case {
+        const char* what;
+        std::string name;
+        std::string message;
+    };
+    const kind_case cases[] = {
+        {"a directory", "adir", "adir is not a regular file."},
+        {"a directory with a dot", "adir.d", "adir.d is not a regular file."},
+        {"a FIFO", "PIPE.TXT", "PIPE.TXT is not a regular file."},
+        {"a device", "/dev/null", "/dev/null is not a regular file."},
+        {"a link to a directory", "DIRLINK", "DIRLINK is not a regular file."},
+        {"a dangling link", "DANGLING.TXT", "DANGLING.TXT not found."},
+        {"a loop of links", "LOOP.TXT", "LOOP.TXT not found."},
+    };
+    for (std::string tool : both_tools)
+        for (auto& c : cases) {
+            harness::scratch dir;
+            mkdir(dir.at("adir").c_str(), 0777);
+            mkdir(dir.at("adir.d").c_str(), 0777);
+            ASSERT_EQ(mkfifo(dir.at("PIPE.TXT").c_str(), 0644), 0);
+            ASSERT_EQ(symlink("adir", dir.at("DIRLINK").c_str()), 0);
+            ASSERT_EQ(symlink("gone", dir.at("DANGLING.TXT").c_str()), 0);
+            ASSERT_EQ(symlink("LOOP2.TXT", dir.at("LOOP.TXT").c_str()), 0);
+            ASSERT_EQ(symlink("LOOP.TXT", dir.at("LOOP2.TXT").c_str()), 0);
+            dir.put("adir.bak", "older backup");
+            const std::vector<std::string> all = dir.names();
+            auto r = rewrite(dir, tool, c.name);
+            EXPECT_EQ(r.status, 1) << tool << ", " << c.what;
+            EXPECT_BYTES(early_end(tool, " Error !" + c.name + " " +
+                                             std::string(c.message).substr(c.name.size() + 1) +
+                                             "    Program halting.\a\r\n"),
+                         r.out)
+                << tool << ", " << c.what;
+            EXPECT_EQ(dir.names(), all) << tool << ", " << c.what;
+            EXPECT_EQ(dir.get("adir.bak"), "older backup") << tool << ", " << c.what;
+        }
+}
+
+// A symbolic link is followed to the file itself (a chain too, a relative
+// target read from the link's directory): the link stays, the file is
+// rewritten and backed up beside it, and linecut shows that backup name.
+TEST(Backup, SymbolicLinkIsFollowedToTheFileItself) {
+    for (std::string tool : both_tools) {
+        harness::scratch dir;
+        mkdir(dir.at("data").c_str(), 0777);
+        mkdir(dir.at("links").c_str(), 0777);
+        dir.put("data/PORT.TXT", former);
+        ASSERT_EQ(symlink("../data/PORT.TXT", dir.at("links/FIRST").c_str()), 0);
+        ASSERT_EQ(symlink("links/FIRST", dir.at("PORT.LNK").c_str()), 0);
+        auto r = rewrite(dir, tool, "PORT.LNK");
+        EXPECT_EQ(r.status, 0) << tool;
+        EXPECT_BYTES(completed(tool, "links/../data/PORT.bak"), r.out) << tool;
+        EXPECT_BYTES(rewritten(tool, former), dir.get("data/PORT.TXT")) << tool;
+        EXPECT_BYTES(former, dir.get("data/PORT.bak")) << tool;
+        char target[64] = {};
+        EXPECT_GT(readlink(dir.at("PORT.LNK").c_str(), target, sizeof target - 1), 0);
+        EXPECT_STREQ(target, "links/FIRST") << tool;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"PORT.LNK", "data", "links"})) << tool;
+    }
+}
+
+// The rewritten file keeps the former file's permission bits, and, when
+// root runs the tool, its owner and group.  Other hard links of the file
+// keep the former content.
+TEST(Backup, ModeAndOwnerAreKept) {
+    for (std::string tool : both_tools)
+        for (mode_t mode : {0600, 0640, 0444}) {
+            harness::scratch dir;
+            dir.put("PORT.TXT", former);
+            ASSERT_EQ(chmod(dir.at("PORT.TXT").c_str(), mode), 0);
+            ASSERT_EQ(link(dir.at("PORT.TXT").c_str(), dir.at("OTHER.NAME").c_str()), 0);
+            bool as_root = geteuid() == 0;
+            if (as_root) {
+                ASSERT_EQ(chown(dir.at("PORT.TXT").c_str(), 65534, 65534), 0);
+            }
+            auto r = rewrite(dir, tool, "PORT.TXT");
+            EXPECT_EQ(r.status, 0) << tool << " " << mode;
+            struct stat st {};
+            ASSERT_EQ(stat(dir.at("PORT.TXT").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, mode) << tool;
+            if (as_root) {
+                EXPECT_EQ(st.st_uid, 65534u) << tool;
+                EXPECT_EQ(st.st_gid, 65534u) << tool;
+            }
+            EXPECT_BYTES(rewritten(tool, former), dir.get("PORT.TXT")) << tool;
+            EXPECT_BYTES(former, dir.get("OTHER.NAME")) << tool;
         }
 }
 
@@ -223,35 +339,27 @@ TEST(Backup, EmptyNameStopsAtTheRenameAndKeepsAnOlderBackup) {
     }
 }
 
-// A file of the backup name that does not open is no older backup: it is not
-// erased, and the rename, which never replaces a file, stops the run.
-TEST(Backup, BackupNameThatCannotBeReplacedStopsAtTheRename) {
+// Only a file is replaced by the backup: a directory, or a link, of that
+// name stops the run before anything is changed.
+TEST(Backup, BackupNameThatCannotBeReplacedStopsTheRun) {
     struct blocked_case {
         const char* what;
-        bool needs_permission_checks;  // root reads every file
         void (*make)(const harness::scratch&);
     };
     const blocked_case cases[] = {
-        {"a directory", false,
+        {"a directory",
          [](const harness::scratch& d) { ASSERT_EQ(mkdir(d.at("PORT.bak").c_str(), 0777), 0); }},
-        {"a dangling symbolic link", false,
+        {"a dangling symbolic link",
          [](const harness::scratch& d) {
              ASSERT_EQ(symlink("gone", d.at("PORT.bak").c_str()), 0);
          }},
-        {"a symbolic link to itself", false,
+        {"a symbolic link to itself",
          [](const harness::scratch& d) {
              ASSERT_EQ(symlink("PORT.bak", d.at("PORT.bak").c_str()), 0);
-         }},
-        {"an unreadable file", true,
-         [](const harness::scratch& d) {
-             d.put("PORT.bak", "older backup");
-             ASSERT_EQ(chmod(d.at("PORT.bak").c_str(), 0), 0);
          }},
     };
     for (std::string tool : both_tools)
         for (auto& c : cases) {
-            if (c.needs_permission_checks && geteuid() == 0)
-                continue;
             harness::scratch dir;
             dir.put("PORT.TXT", former);
             c.make(dir);
@@ -276,9 +384,9 @@ int lowest_free_descriptor() {
     }
 }
 
-// One free file descriptor: the file is moved to its backup name and
-// reopened from there, and the create fails.
-TEST(Backup, CreateFailureLeavesTheFormerContentUnderTheBackupName) {
+// One free file descriptor: the file opens for reading, and the temporary
+// file for the new content cannot be created.
+TEST(Backup, CreateFailureLeavesEveryFileAsItWas) {
     for (std::string tool : both_tools) {
         harness::scratch dir;
         dir.put("PORT.TXT", former);
@@ -289,9 +397,56 @@ TEST(Backup, CreateFailureLeavesTheFormerContentUnderTheBackupName) {
         EXPECT_EQ(r.status, 4) << tool;
         EXPECT_BYTES(late_stop(tool, "PORT.bak", "Runtime error 004 at 0001:0062.\r\n"), r.out)
             << tool;
-        EXPECT_EQ(dir.names(), std::vector<std::string>{"PORT.bak"}) << tool;
-        EXPECT_BYTES(former, dir.get("PORT.bak")) << tool;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"PORT.TXT", "PORT.bak"})) << tool;
+        EXPECT_BYTES(former, dir.get("PORT.TXT")) << tool;
+        EXPECT_EQ(dir.get("PORT.bak"), "older backup") << tool;
     }
+}
+
+// A failure at each step of putting the new content in place, made by
+// strace: before the former content takes the backup name, every file is as
+// it was; when the new content cannot take the file's name, the former
+// content is also under the backup name.  No temporary file is ever left.
+TEST(Backup, FailureAtEachStepOfTheCommitLeavesTheContentSomewhere) {
+    if (access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "strace (Debian package strace) is not installed";
+    struct step_case {
+        const char* what;
+        std::string inject;
+        std::string message;  // after the tool's own place
+        bool backup_made;
+    };
+    const step_case cases[] = {
+        {"the sync", "fsync:error=EIO", "160 at ", false},
+        {"the link under a fresh name", "link,linkat:error=EPERM", "005 at 0001:0046.", false},
+        {"the rename over the backup", "rename,renameat,renameat2:error=EACCES:when=1",
+         "005 at 0001:0046.", false},
+        {"the rename over the file", "rename,renameat,renameat2:error=EACCES:when=2",
+         "005 at 0001:0070.", true},
+    };
+    for (std::string tool : both_tools)
+        for (auto& c : cases) {
+            harness::scratch dir;
+            dir.put("PORT.TXT", former);
+            dir.put("PORT.bak", "older backup");
+            harness::run_options traced;
+            traced.wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null",
+                              "-e", "trace=fsync,link,linkat,rename,renameat,renameat2",
+                              "-e", "inject=" + c.inject};
+            auto r = rewrite(dir, tool, "PORT.TXT", traced);
+            std::string place = tool == "gaintotal" ? "0000:02B1." : "0000:028D.";
+            std::string message = "Runtime error " + c.message +
+                                  (c.message.back() == ' ' ? place : "") + "\r\n";
+            EXPECT_NE(r.status, 0) << tool << ", " << c.what;
+            EXPECT_TRUE(r.out.size() >= message.size() &&
+                        r.out.compare(r.out.size() - message.size(), message.size(), message) == 0)
+                << tool << ", " << c.what << ": " << harness::show(r.out);
+            EXPECT_BYTES(former, dir.get("PORT.TXT")) << tool << ", " << c.what;
+            EXPECT_BYTES(c.backup_made ? former : "older backup", dir.get("PORT.bak"))
+                << tool << ", " << c.what;
+            EXPECT_EQ(dir.names(), (std::vector<std::string>{"PORT.TXT", "PORT.bak"}))
+                << tool << ", " << c.what;
+        }
 }
 
 }  // namespace

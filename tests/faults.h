@@ -4,6 +4,8 @@
 // library (no test framework).
 #pragma once
 
+#include <dirent.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -430,7 +432,9 @@ inline const tool_profile profiles[] = {
 struct run_files {
     std::string input;    // before
     std::string control;  // before (only with a control list)
+    std::optional<std::string> backup;  // before (in-place tools: an older backup)
     std::optional<std::string> input_after, control_after, output_after, backup_after;
+    bool temporary_left = false;  // a temporary file of a rewrite is still there
 };
 
 inline std::optional<std::string> file_in(const std::string& dir, const char* name) {
@@ -444,6 +448,14 @@ inline run_files files_after(const tool_profile& p, const std::string& dir, run_
     f.control_after = file_in(dir, p.control);
     f.output_after = file_in(dir, p.output);
     f.backup_after = file_in(dir, p.backup);
+    f.temporary_left = false;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::strncmp(e->d_name, ".rewrite-", 9) == 0 ||
+                std::strncmp(e->d_name, ".backup-", 8) == 0)
+                f.temporary_left = true;
+        closedir(d);
+    }
     return f;
 }
 
@@ -452,8 +464,10 @@ inline run_files files_after(const tool_profile& p, const std::string& dir, run_
 /// here comes from the data.
 ///  - a tool that writes another file leaves its inputs untouched; its output
 ///    is lines ended by CR LF, cut to complete 128-byte blocks after a stop;
-///  - an in-place tool leaves the former content under the file's name or
-///    under the backup name, and after a normal end under the backup name.
+///  - an in-place tool leaves the file and an older backup as they were
+///    unless it ends normally, and then the former content is under the
+///    backup name and the file holds lines without a Ctrl-Z; it never leaves
+///    a temporary file.
 inline std::string files_rule(const tool_profile& p, const ending& e, const run_files& f) {
     bool normal = e.status == 0 && e.signal == 0;
     bool stopped = is_stop_code(e.status);
@@ -475,22 +489,21 @@ inline std::string files_rule(const tool_profile& p, const ending& e, const run_
         }
         return "";
     }
-    bool under_name = f.output_after == f.input;
-    bool under_backup = f.backup_after == f.input;
-    if (!under_name && !under_backup)
-        return "the former content is neither under its name nor under the backup name";
-    if (stopped && !under_name && f.output_after && f.output_after->size() % 128 != 0)
-        return std::string(p.output) + " holds " + std::to_string(f.output_after->size()) +
-               " bytes after a stop, not whole 128-byte blocks";
-    if (normal) {
-        if (!under_backup)
-            return "the former content is not under the backup name after a normal end";
-        if (!f.output_after)
-            return std::string("no ") + p.output + " after a normal end";
-        std::string broken = lines_rule(*f.output_after, true);
-        if (!broken.empty())
-            return std::string(p.output) + ": " + broken;
+    if (f.temporary_left)
+        return "a temporary file of the rewrite is left";
+    if (!normal) {
+        if (f.output_after != f.input)
+            return std::string(p.output) + " changed in a run that did not end normally";
+        if (f.backup_after != f.backup)
+            return std::string(p.backup) + " changed in a run that did not end normally";
+        return "";
     }
+    if (f.backup_after != f.input)
+        return "the former content is not under the backup name after a normal end";
+    if (!f.output_after)
+        return std::string("no ") + p.output + " after a normal end";
+    if (f.output_after->find('\x1a') != std::string::npos)
+        return std::string(p.output) + " holds a Ctrl-Z after a normal end";
     return "";
 }
 

@@ -489,7 +489,7 @@ TEST(Faults, FullDiskLeavesCompleteBlocksOfTheOutput) {
         }
     }
 
-    // The in-place tools: the former content is whole under the backup name.
+    // The in-place tools: the file and every other stays as it was.
     for (int count : {20, 3000}) {
         std::string former = holdings(count);
         std::vector<entry> entries = {file("PORT.TXT", former)};
@@ -507,7 +507,7 @@ TEST(Faults, FullDiskLeavesCompleteBlocksOfTheOutput) {
                  {.file_size_limit = limit},
                  stop(101, at_close ? "0000:02B1" : "0000:0134"),
                  101,
-                 {{"PORT.TXT", faults::complete_blocks(totalled, limit)}, {"PORT.bak", former}}});
+                 {}});
             at_close = lines_up_to_the_fault(cut, limit) == std::string::npos;
             cases.push_back(
                 {std::to_string(count) + " lines, file size limit " + std::to_string(limit),
@@ -517,7 +517,7 @@ TEST(Faults, FullDiskLeavesCompleteBlocksOfTheOutput) {
                  {.answers = linecut_answers, .file_size_limit = limit},
                  linecut_working + stop(101, at_close ? "0000:028D" : "0000:01E9"),
                  101,
-                 {{"PORT.TXT", faults::complete_blocks(cut, limit)}, {"PORT.bak", former}}});
+                 {}});
         }
     }
 
@@ -631,16 +631,16 @@ TEST(Faults, DirectoryOrMissingPathWhereAFileIsExpected) {
          {"PORT.TXT"},
          {directory("PORT.TXT")},
          {},
-         stop(103, "0001:0012"),
-         103,
+         " Error !PORT.TXT is not a regular file.    Program halting.\a\r\n",
+         1,
          {}},
         {"the file is a directory",
          "linecut",
          {},
          {directory("PORT.TXT")},
          {.answers = linecut_answers},
-         linecut_question + stop(103, "0001:0012"),
-         103,
+         linecut_question + " Error !PORT.TXT is not a regular file.    Program halting.\a\r\n",
+         1,
          {}},
         // The control list cannot be created where the current directory was.
         {"the current directory was removed",
@@ -837,12 +837,13 @@ TEST(Faults, SystemRefusalsStopWithTheirCodes) {
          linecut_question + stop(103, "0001:0012"),
          103,
          {}},
+        // The new content's temporary file cannot be made beside the file.
         {"a directory no one may write",
          "gaintotal",
          {"PORT.TXT"},
          {file("PORT.TXT", holdings(3))},
          {.unprivileged = true, .dir_mode = 0555},
-         stop(5, "0001:0046"),
+         stop(5, "0001:0062"),
          5,
          {}},
         {"a directory no one may write",
@@ -850,7 +851,7 @@ TEST(Faults, SystemRefusalsStopWithTheirCodes) {
          {},
          {file("PORT.TXT", holdings(3))},
          {.answers = linecut_answers, .unprivileged = true, .dir_mode = 0555},
-         linecut_dialogue + stop(5, "0001:0046"),
+         linecut_dialogue + stop(5, "0001:0062"),
          5,
          {}},
 
@@ -1072,7 +1073,6 @@ TEST(Faults, BreakWhileAnOpenWaits) {
         {"!QUOTES", "todecimal", {file("QUOTES", quotes(4)), fifo("!QUOTES")}, {"QUOTES"}, ""},
         {"the price listing", "risefind", {fifo("PRICES")}, {"PRICES"}, ""},
         {"!PRICES", "risefind", {file("PRICES", prices(4)), fifo("!PRICES")}, {"PRICES"}, ""},
-        {"the file", "gaintotal", {fifo("PORT.TXT")}, {"PORT.TXT"}, ""},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.tool) + ": " + c.what);

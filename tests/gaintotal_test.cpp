@@ -127,7 +127,8 @@ TEST(Gaintotal, FieldsReadAsNumbersOrCountZero) {
     };
     // Lines ended by CR LF, between others, are read another way than the
     // first or last line of a file or lines ended by a lone LF: each case is
-    // read in all three.
+    // read in all three.  The closing lines take the line end of the file's
+    // first line.
     const std::string filler = "no value on this line, long enough to be read ahead";
     for (const char* line_end : {"\r\n", "\n"}) {
         for (bool last : {true, false}) {
@@ -138,8 +139,8 @@ TEST(Gaintotal, FieldsReadAsNumbersOrCountZero) {
                 std::string content;
                 for (auto& r : rows)
                     content += r + line_end;
-                rows.push_back(totals_line(c.first, c.second));
-                const std::string expected = crlf(rows);
+                const std::string expected =
+                    content + totals_line(c.first, c.second) + line_end;
                 EXPECT_BYTES(expected, totalled(content).substr(0, expected.size()))
                     << c.line << (line_end[0] == '\n' ? " ended by LF" : "")
                     << (last ? " as the last line" : "");
@@ -148,53 +149,111 @@ TEST(Gaintotal, FieldsReadAsNumbersOrCountZero) {
     }
 }
 
-TEST(Gaintotal, LinesAreCopiedWholeWhateverTheirLengthAndLineEnd) {
+// Every line is copied whole with the line end it had; a last line without
+// one, and the closing lines, get the line end of the first line (CR LF
+// when it has none).
+TEST(Gaintotal, LinesAreCopiedWholeWithTheirLineEnds) {
     const std::string values = row(10, 20);
     struct copy_case {
         const char* what;
         std::string content;
-        lines copied;
+        std::string copied;
+        const char* closing_end;
         int rows_with_values;
     };
     const std::string tail_300(300 - values.size(), 'y');
     const std::string tail_long(100000 - values.size(), 'z');
     const std::string across_reads(65535, 'w');  // its CR LF spans two reads of the file
+    const std::string giant(file_buffer_size + 1000, 'g');  // longer than a read
+    const std::string long_line = values + std::string(211, 'a');
     const copy_case cases[] = {
-        {"255 characters",
-         crlf({values + std::string(211, 'a')}),
-         {values + std::string(211, 'a')},
-         1},
-        {"256 characters",
-         crlf({values + std::string(212, 'a')}),
-         {values + std::string(212, 'a')},
-         1},
-        {"300 characters", crlf({values + tail_300, values}), {values + tail_300, values}, 2},
-        {"100 000 characters",
-         crlf({values + tail_long, "", values + tail_long}),
-         {values + tail_long, "", values + tail_long},
+        {"255 characters", crlf({long_line}), crlf({long_line}), "\r\n", 1},
+        {"300 characters", crlf({values + tail_300, values}), crlf({values + tail_300, values}),
+         "\r\n", 2},
+        {"100 000 characters", crlf({values + tail_long, "", values + tail_long}),
+         crlf({values + tail_long, "", values + tail_long}), "\r\n", 2},
+        {"longer than a read", crlf({values + giant, values}), crlf({values + giant, values}),
+         "\r\n", 2},
+        {"line end across reads", crlf({across_reads, values, across_reads + values}),
+         crlf({across_reads, values, across_reads + values}), "\r\n", 1},
+        {"LF lines stay LF", values + "\n" + values + "\n", values + "\n" + values + "\n", "\n",
          2},
-        {"line end across reads",
-         crlf({across_reads, values, across_reads + values}),
-         {across_reads, values, across_reads + values},
-         1},
-        {"LF and lone CR line ends",
-         values + "\n" + values + "\r" + values,
-         {values, values, values},
-         3},
-        {"long lines with LF",
-         values + tail_long + "\n" + values + "\n",
-         {values + tail_long, values},
+        {"CR lines stay CR", values + "\r" + values + "\r", values + "\r" + values + "\r", "\r",
          2},
-        {"Ctrl-Z ends the file", crlf({values}) + "\x1a" + crlf({values}), {values}, 1},
+        {"mixed, the first line's end for the last", values + "\n" + values + "\r\n" + values,
+         values + "\n" + values + "\r\n" + values + "\n", "\n", 3},
+        {"a CR LF file without a last line end", crlf({values}) + values,
+         crlf({values, values}), "\r\n", 2},
+        {"one line and no line end", values, crlf({values}), "\r\n", 1},
+        {"a giant last line without a line end", values + "\n" + values + giant,
+         values + "\n" + values + giant + "\n", "\n", 2},
+        {"Ctrl-Z ends the file", crlf({values}) + "\x1a" + crlf({values}), crlf({values}), "\r\n",
+         1},
     };
     for (auto& c : cases) {
         const std::string first = std::to_string(10 * c.rows_with_values);
         const std::string second = std::to_string(20 * c.rows_with_values);
-        lines expected = c.copied;
-        expected.push_back(totals_line(first, second));
-        expected.push_back(first + "  total loss/gain");
-        expected.push_back("100.0 percentage gain");
-        EXPECT_EQ("", difference(crlf(expected), totalled(c.content))) << c.what;
+        const std::string end = c.closing_end;
+        const std::string expected = c.copied + totals_line(first, second) + end + first +
+                                     "  total loss/gain" + end + "100.0 percentage gain" + end;
+        EXPECT_EQ("", difference(expected, totalled(c.content))) << c.what;
+    }
+}
+
+// The closing lines of an earlier run are never counted: at the end of the
+// file they are replaced, so that a second run gives the file of the first;
+// anywhere else they are copied as they stand.  A "Totals" line that no
+// difference line follows is an ordinary line.
+TEST(Gaintotal, ClosingLinesOfAnEarlierRunAreNotCounted) {
+    const lines holdings = {row(100, 100), row(20, 50)};
+    const lines closing = {totals_line("120", "150"), "30  total loss/gain",
+                           "25.0 percentage gain"};
+    auto with = [](lines a, const lines& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct rerun_case {
+        const char* what;
+        lines content;
+        lines expected;
+    };
+    // Five-digit totals fall into both value columns of the totals line.
+    const lines big = {row(60000, 70000), row(50000, 60000)};
+    const lines big_closing = {totals_line("110000", "130000"), "20000  total loss/gain",
+                               "18.1 percentage gain"};
+    const rerun_case cases[] = {
+        {"a second run", with(holdings, closing), with(holdings, closing)},
+        {"a second run of five-digit totals", with(big, big_closing), with(big, big_closing)},
+        {"equal totals, no percentage line",
+         {row(5, 5), totals_line("5", "5"), "0  total loss/gain"},
+         {row(5, 5), totals_line("5", "5"), "0  total loss/gain"}},
+        {"a run after a line was removed",
+         with({row(100, 100)}, closing),
+         {row(100, 100), totals_line("100", "100"), "0  total loss/gain"}},
+        {"a block inside the file is copied, not counted",
+         with(with(holdings, closing), {row(1, 2)}),
+         with(with(with(holdings, closing), {row(1, 2)}),
+              {totals_line("121", "152"), "31  total loss/gain", "25.6 percentage gain"})},
+        {"a lone Totals line is counted",
+         {row(1, 1), totals_line("12345", "1"), row(1, 1)},
+         {row(1, 1), totals_line("12345", "1"), row(1, 1), totals_line("12347", "3"),
+          "-12344  total loss/gain", "99.9 percentage LOST"}},
+        {"a lone Totals line at the end is counted",
+         {row(1, 1), totals_line("12345", "1")},
+         {row(1, 1), totals_line("12345", "1"), totals_line("12346", "2"),
+          "-12344  total loss/gain", "99.9 percentage LOST"}},
+        {"a difference line that is not exact",
+         {row(1, 2), totals_line("1", "2"), "1 total loss/gain"},
+         {row(1, 2), totals_line("1", "2"), "1 total loss/gain", totals_line("1", "2"),
+          "1  total loss/gain", "100.0 percentage gain"}},
+        {"an empty line after the block",
+         with(with(holdings, closing), {""}),
+         with(with(with(holdings, closing), {""}), closing)},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ("", difference(crlf(c.expected), totalled(crlf(c.content)))) << c.what;
+        // Run once more on the result: it stays.
+        EXPECT_EQ("", difference(crlf(c.expected), totalled(crlf(c.expected)))) << c.what;
     }
 }
 
@@ -212,9 +271,9 @@ TEST(Gaintotal, FurtherArgumentsChangeNothing) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"OTHER", "PORT.TXT", "PORT.bak"}));
 }
 
-// A full disk stops the run; the rewritten file keeps the complete 128-byte
-// blocks that reached it, and the former content is whole under the backup.
-TEST(Gaintotal, FullDiskStopsWithTheFormerContentUnderTheBackupName) {
+// A full disk stops the run and leaves the file as it was, and an older
+// backup too; the next run, with room, goes through.
+TEST(Gaintotal, FullDiskStopsAndLeavesTheFileAsItWas) {
     struct full_case {
         const char* what;
         int rows;
@@ -232,57 +291,61 @@ TEST(Gaintotal, FullDiskStopsWithTheFormerContentUnderTheBackupName) {
         const std::string content = crlf(rows);
         harness::scratch dir;
         dir.put("PORT.TXT", content);
+        dir.put("PORT.bak", "older backup");
         harness::run_options limited;
         limited.file_size_limit = 1000;
         auto r = harness::run(dir, "gaintotal", {"PORT.TXT"}, limited);
         EXPECT_EQ(r.status, 101) << c.what;
         EXPECT_BYTES(c.message, r.out) << c.what;
-        EXPECT_BYTES(content, dir.get("PORT.bak")) << c.what;
-        EXPECT_BYTES(content.substr(0, 896), dir.get("PORT.TXT")) << c.what;
+        EXPECT_EQ("", difference(content, dir.get("PORT.TXT"))) << c.what;
+        EXPECT_EQ(dir.get("PORT.bak"), "older backup") << c.what;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"PORT.TXT", "PORT.bak"})) << c.what;
+        r = harness::run(dir, "gaintotal", {"PORT.TXT"});
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ("", difference(content, dir.get("PORT.bak"))) << c.what;
     }
 }
 
-// Ctrl-C while a large file is rewritten: exit status 255, no message, the
-// former content whole under the backup name.
-TEST(Gaintotal, BreakInTheMiddleOfALargeFileLosesNothing) {
+// Ctrl-C, SIGTERM or SIGHUP while a large file is rewritten: exit status
+// 255, no message, the file and its older backup as they were, and nothing
+// else left beside them.
+TEST(Gaintotal, BreakInTheMiddleOfALargeFileLeavesTheFileAsItWas) {
     harness::scratch dir;
     std::string content;
     const std::string line = row(1, 2) + "\r\n";
     while (content.size() < 30'000'000)
         content += line;
-    dir.put("PORT.TXT", content);
-    std::string out_path = dir.path + ".out";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || chdir(dir.path.c_str()) != 0)
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        dir.put("PORT.TXT", content);
+        dir.put("PORT.bak", "older backup");
+        std::string out_path = dir.path + ".out";
+        pid_t pid = fork();
+        if (pid == 0) {
+            int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out < 0 || chdir(dir.path.c_str()) != 0)
+                _exit(127);
+            dup2(out, 1);
+            std::string program = harness::tool_path("gaintotal");
+            execl(program.c_str(), program.c_str(), "PORT.TXT", static_cast<char*>(nullptr));
             _exit(127);
-        dup2(out, 1);
-        std::string program = harness::tool_path("gaintotal");
-        execl(program.c_str(), program.c_str(), "PORT.TXT", static_cast<char*>(nullptr));
-        _exit(127);
+        }
+        // Once the new content has begun to reach its temporary file, the
+        // run is under way.
+        for (int waited = 0; waited < 20000 && dir.names().size() < 3; ++waited)
+            usleep(100);
+        kill(pid, signal_number);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << signal_number;
+        EXPECT_EQ(WEXITSTATUS(status), 255) << signal_number;
+        struct stat out_st {};
+        EXPECT_EQ(stat(out_path.c_str(), &out_st), 0);
+        EXPECT_EQ(out_st.st_size, 0) << signal_number;
+        unlink(out_path.c_str());
+        EXPECT_EQ("", difference(content, dir.get("PORT.TXT"))) << signal_number;
+        EXPECT_EQ(dir.get("PORT.bak"), "older backup") << signal_number;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"PORT.TXT", "PORT.bak"})) << signal_number;
     }
-    // Once the first output has reached the new file, the run is under way.
-    struct stat st {};
-    for (int waited = 0; waited < 10000; ++waited) {
-        if (stat(dir.at("PORT.TXT").c_str(), &st) == 0 && st.st_size > 0 && dir.has("PORT.bak"))
-            break;
-        usleep(100);
-    }
-    kill(pid, SIGINT);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 255);
-    struct stat out_st {};
-    EXPECT_EQ(stat(out_path.c_str(), &out_st), 0);
-    EXPECT_EQ(out_st.st_size, 0);
-    unlink(out_path.c_str());
-    EXPECT_EQ("", difference(content, dir.get("PORT.bak"))) << "the backup";
-    std::string part = dir.get("PORT.TXT");
-    EXPECT_LT(part.size(), content.size());
-    EXPECT_EQ(part.size() % 128, 0u);
-    EXPECT_TRUE(content.compare(0, part.size(), part) == 0) << "the new file is no prefix";
 }
 
 }  // namespace

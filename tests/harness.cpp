@@ -83,7 +83,10 @@ run_result run(const scratch& dir, const std::string& tool, const std::vector<st
         in.write(options.input.data(), static_cast<std::streamsize>(options.input.size()));
     }
     std::string program = tool_path(tool);
-    std::vector<std::string> argv_text{program};
+    std::vector<std::string> argv_text = options.wrapper;
+    argv_text.push_back(program);
+    if (!options.wrapper.empty())
+        program = options.wrapper[0];
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argv_text)
@@ -103,15 +106,19 @@ run_result run(const scratch& dir, const std::string& tool, const std::vector<st
     if (pid == 0) {
         int in = open(in_path.c_str(), O_RDONLY);
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || chdir(dir.path.c_str()) != 0)
+        if (in < 0 || out < 0 || chdir(dir.path.c_str()) != 0)
             _exit(127);
         dup2(in, 0);
         dup2(out, 1);
-        dup2(err, 2);
         close(in);
         close(out);
-        close(err);
+        if (options.capture_err) {
+            int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (err < 0)
+                _exit(127);
+            dup2(err, 2);
+            close(err);
+        }
         if (options.file_size_limit >= 0) {
             signal(SIGXFSZ, SIG_IGN);
             rlimit lim{static_cast<rlim_t>(options.file_size_limit),
@@ -137,13 +144,15 @@ run_result run(const scratch& dir, const std::string& tool, const std::vector<st
     std::ostringstream all;
     all << out.rdbuf();
     result.out = all.str();
-    std::ifstream err(err_path, std::ios::binary);
-    std::ostringstream all_err;
-    all_err << err.rdbuf();
-    result.err = all_err.str();
+    if (options.capture_err) {
+        std::ifstream err(err_path, std::ios::binary);
+        std::ostringstream err_all;
+        err_all << err.rdbuf();
+        result.err = err_all.str();
+        unlink(err_path.c_str());
+    }
     unlink(in_path.c_str());
     unlink(out_path.c_str());
-    unlink(err_path.c_str());
     return result;
 }
 

@@ -31,19 +31,21 @@ struct run_options {
     long file_size_limit = -1;     // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
     long open_files_limit = -1;    // RLIMIT_NOFILE
     std::vector<std::string> env;  // extra NAME=value entries
+    std::vector<std::string> wrapper;  // a command the tool runs under (strace ...)
+    bool capture_err = false;      // standard error to run_result::err, not to the test's
 };
 
 struct run_result {
     std::string out;  // everything written to the standard output
-    std::string err;  // everything written to the standard error
     int status = -1;  // exit status, or -1 when the run died by a signal
     int signal = 0;   // the signal that ended the run, if any
+    std::string err;  // what was written to standard error, with capture_err
 };
 
 /// Path of a built tool.
 std::string tool_path(const std::string& tool);
 
-/// Runs tool with args in dir; the standard output and error go to files.
+/// Runs tool with args in dir; the standard output goes to a file.
 run_result run(const scratch& dir, const std::string& tool, const std::vector<std::string>& args,
                const run_options& options = {});
 

@@ -12,7 +12,7 @@ set -euo pipefail
 build=$1
 source=$2
 version=$3
-tools=(winnower listprep todecimal risefind gaintotal linecut pricechart)
+tools=(winnower listprep todecimal risefind gaintotal linecut pricedb pricechart)
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -60,6 +60,9 @@ workflow() {
         fi
         if ready "$bin" gaintotal; then
             run gaintotal.out "$bin/gaintotal" HOLDINGS.TXT
+        fi
+        if ready "$bin" pricedb; then
+            run pricedb.out sh -c "'$bin/pricedb' HISTORY.TXT ibm.us.csv >prices.journal"
         fi
         if ready "$bin" linecut; then
             cp RORORUDA NOTES.TXT

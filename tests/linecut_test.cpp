@@ -118,39 +118,60 @@ TEST(Linecut, RemovesEveryLineThatHoldsTheTextLettersAToZInEitherCase) {
         expect_cuts(c);
 }
 
-TEST(Linecut, LineEndsAsReadAreWrittenCrLf) {
-    EXPECT_BYTES(crlf({"T", "GE", "", "KO"}), cut("IBM\nT\nGE\r\rKO\nibm", "ibm"));
-    EXPECT_BYTES(crlf({"T"}), cut("T\r\n\x1aIBM\r\nGE\r\n", "ibm"));
+// The lines kept are written as they stood, each with the line end it had;
+// a last line without one stays so.
+TEST(Linecut, KeptLinesKeepTheirLineEnds) {
+    struct end_case {
+        const char* what;
+        std::string content;
+        std::string kept;
+    };
+    const end_case cases[] = {
+        {"LF lines stay LF", "IBM\nT\nGE\n", "T\nGE\n"},
+        {"CR lines stay CR", "IBM\rT\rGE\r", "T\rGE\r"},
+        {"CR LF lines stay CR LF", "IBM\r\nT\r\nGE\r\n", "T\r\nGE\r\n"},
+        {"mixed", "IBM\nT\nGE\r\rKO\r\nibm", "T\nGE\r\rKO\r\n"},
+        {"a last line without a line end", "IBM\r\nT", "T"},
+        {"LF CR", "T\n\rIBM\n", "T\n\r"},
+        {"Ctrl-Z ends the file", "T\r\n\x1aIBM\r\nGE\r\n", "T\r\n"},
+        {"a line cut by Ctrl-Z", "T\r\nGE\x1a\r\n", "T\r\nGE"},
+    };
+    for (auto& c : cases)
+        EXPECT_BYTES(c.kept, cut(c.content, "ibm")) << c.what;
+    // Pressing Enter gives the file back as it was, up to a Ctrl-Z.
+    for (auto& c : cases)
+        EXPECT_BYTES(c.content.substr(0, c.content.find('\x1a')), cut(c.content, "")) << c.what;
 }
 
-// Long runs of CR LF lines are kept as they stand, up to the next line that
-// holds the text or that ends another way: lone CRs and LFs, a CR right
-// before a CR LF and a last line cut by Ctrl-Z among some 20 000 lines of
-// every length, over several reads of the file.
-TEST(Linecut, OddLineEndsAmongLongRunsOfCrLfLines) {
+// Long runs of lines are kept as they stand, up to the next line that holds
+// the text: lone CRs and LFs, a CR right before a CR LF and a last line cut
+// by Ctrl-Z among some 20 000 lines of every length, over several reads of
+// the file.
+TEST(Linecut, LinesOfEveryEndAmongLongRunsOfLines) {
     unsigned seed = 2026;
     auto next = [&seed](unsigned range) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 8) % range;
     };
-    std::string content;
-    lines kept;
+    std::string content, kept;
     for (int i = 0; i < 20000; ++i) {
         std::string line(next(70), static_cast<char>('a' + i % 26));
         if (!line.empty() && next(50) == 0)
             line.replace(next(static_cast<unsigned>(line.size())), 1, "#");
         unsigned end = next(200);
-        content += line + (end == 0 ? "\n" : end == 1 ? "\r" : end == 2 ? "\r\r\n" : "\r\n");
+        std::string ending = end == 0 ? "\n" : end == 1 ? "\r" : end == 2 ? "\r\r\n" : "\r\n";
+        content += line + ending;
+        // A CR before a CR LF ends the line; an empty line follows it.
         if (line.find('#') == std::string::npos)
-            kept.push_back(line);
+            kept += line + (end == 2 ? "\r" : ending);
         if (end == 2)
-            kept.push_back("");
+            kept += "\r\n";
     }
     content +=
         "last\x1a"
         "#after\r\n";
-    kept.push_back("last");
-    EXPECT_EQ("", difference(crlf(kept), cut(content, "#")));
+    kept += "last";
+    EXPECT_EQ("", difference(kept, cut(content, "#")));
 }
 
 // Lines longer than a bounded string are searched in pieces of 255 characters;
@@ -199,13 +220,18 @@ TEST(Linecut, LinesOfAnyLengthAreTestedWholeAndCopiedWhole) {
 TEST(Linecut, LongLinesWithLfAndAcrossReadsOfTheFile) {
     const std::string across_reads(65535, 'w');  // its CR LF spans two reads
     const std::string long_line(70000, 'k');
+    const std::string giant(file_buffer_size + 5000, 'g');  // longer than a read
     EXPECT_EQ(
         "",
         difference(crlf({across_reads, "T", across_reads + "T"}),
                    cut(crlf({across_reads, "IBM", "T", across_reads + "T", across_reads + "ibm"}),
                        "ibm")));
-    EXPECT_EQ("", difference(crlf({long_line, long_line}),
+    EXPECT_EQ("", difference(long_line + "\n" + long_line + "\r",
                              cut(long_line + "\n" + long_line + "ibm\n" + long_line + "\r" + "ibm",
+                                 "ibm")));
+    EXPECT_EQ("", difference(giant + "\n" + giant + "\r\n",
+                             cut(giant + "\n" + giant + "ibm" + giant + "\n" + giant + "\r\n" +
+                                     "ibm" + giant,
                                  "ibm")));
 }
 
@@ -270,9 +296,9 @@ TEST(Linecut, AnswersMissingFromTheInputAreEmpty) {
     }
 }
 
-// A full disk stops the run; the rewritten file keeps the complete 128-byte
-// blocks that reached it, and the former content is whole under the backup.
-TEST(Linecut, FullDiskStopsWithTheFormerContentUnderTheBackupName) {
+// A full disk stops the run and leaves the file as it was, and an older
+// backup too; the next run, with room, goes through.
+TEST(Linecut, FullDiskStopsAndLeavesTheFileAsItWas) {
     struct full_case {
         const char* what;
         std::string content;
@@ -292,14 +318,20 @@ TEST(Linecut, FullDiskStopsWithTheFormerContentUnderTheBackupName) {
     for (auto& c : cases) {
         harness::scratch dir;
         dir.put("PORT.TXT", c.content);
+        dir.put("PORT.bak", "older backup");
         harness::run_options limited;
         limited.input = "PORT.TXT\nibm\n";
         limited.file_size_limit = 1000;
         auto r = harness::run(dir, "linecut", {}, limited);
         EXPECT_EQ(r.status, 101) << c.what;
         EXPECT_BYTES(dialogue("PORT.bak") + crlf({"", "Working"}) + c.message, r.out) << c.what;
+        EXPECT_EQ("", difference(c.content, dir.get("PORT.TXT"))) << c.what;
+        EXPECT_EQ(dir.get("PORT.bak"), "older backup") << c.what;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"PORT.TXT", "PORT.bak"})) << c.what;
+        limited.file_size_limit = -1;
+        r = harness::run(dir, "linecut", {}, limited);
+        EXPECT_EQ(r.status, 0) << c.what;
         EXPECT_EQ("", difference(c.content, dir.get("PORT.bak"))) << c.what;
-        EXPECT_BYTES(c.content.substr(0, 896), dir.get("PORT.TXT")) << c.what;
     }
 }
 

@@ -29,6 +29,13 @@ std::string source_file(const std::string& path) {
     return all.str();
 }
 
+// pricechart run in dir, its standard error kept.
+harness::run_result run(const harness::scratch& dir, const lines& args,
+                        harness::run_options options = {}) {
+    options.capture_err = true;
+    return harness::run(dir, "pricechart", args, options);
+}
+
 // Checked by xmllint in a directory of its own, apart from the run's files.
 bool xml_well_formed(const std::string& svg) {
     harness::scratch dir;
@@ -47,7 +54,7 @@ harness::run_result chart_of(const harness::scratch& dir,
         dir.put(name, bytes);
         args.push_back(name);
     }
-    harness::run_result r = harness::run(dir, "pricechart", args);
+    harness::run_result r = run(dir, args);
     if (r.status == 0) {
         EXPECT_TRUE(xml_well_formed(r.out)) << args.back();
     }
@@ -96,8 +103,8 @@ TEST(Pricechart, NumbersAreTheCLocalesInAnyLocale) {
     utf8.env = {"LC_ALL=C.UTF-8"};
     for (const lines& args :
          {lines{"-q", "-o", "-", "SMALL.TXT"}, lines{"-t", "-w", "70", "SMALL.TXT"}}) {
-        auto in_c = harness::run(dir, "pricechart", args, utf8);
-        auto in_german = harness::run(dir, "pricechart", args, german);
+        auto in_c = run(dir, args, utf8);
+        auto in_german = run(dir, args, german);
         ASSERT_EQ(in_c.status, 0);
         if (args[0] == "-q") {
             EXPECT_TRUE(xml_well_formed(in_c.out));
@@ -110,13 +117,13 @@ TEST(Pricechart, NumbersAreTheCLocalesInAnyLocale) {
 // "SYMBOL: N days from FIRST to LAST, closes from $LOW to $HIGH, first
 // $PRICE, last $PRICE": what the chart's description says of a series, for
 // each series the quotes make (one close a date, the later line's).
-lines described_series(const std::vector<quote_forms::quote>& quotes) {
+lines described_series(const std::vector<quote_forms::price>& quotes) {
     std::vector<std::string> order;
     std::map<std::string, std::map<std::string, std::string>> series;
     for (const auto& q : quotes) {
         if (series.find(q.symbol) == series.end())
             order.push_back(q.symbol);
-        series[q.symbol][q.date] = q.price;
+        series[q.symbol][q.date] = q.value;
     }
     lines described;
     for (const std::string& symbol : order) {
@@ -158,27 +165,29 @@ std::string joined(const lines& rows) {
     return s;
 }
 
+// The one table of quote files that pricedb's tests read too.
 TEST(Pricechart, EveryQuoteFormGivesItsSeries) {
-    for (const quote_forms::form& f : quote_forms::forms()) {
+    std::vector<quote_forms::file_form> forms = quote_forms::shapes();
+    forms.push_back(quote_forms::every_form());
+    for (const quote_forms::file_form& f : forms) {
         harness::scratch dir;
         auto r = chart_of(dir, {{f.name, f.bytes}}, f.args);
         ASSERT_EQ(r.status, 0) << f.what << ": " << r.err;
-        EXPECT_EQ(joined(description_of(r.out)), joined(described_series(f.quotes))) << f.what;
+        EXPECT_EQ(joined(description_of(r.out)), joined(described_series(f.prices))) << f.what;
     }
     // All of them at once: one chart of every symbol in the order they came.
     harness::scratch dir;
     std::vector<std::pair<std::string, std::string>> files;
-    std::vector<quote_forms::quote> all;
-    for (const quote_forms::form& f : quote_forms::forms()) {
+    std::vector<quote_forms::price> all;
+    for (const quote_forms::file_form& f : forms) {
         if (!f.args.empty())
             continue;
         files.push_back({f.name, f.bytes});
-        all.insert(all.end(), f.quotes.begin(), f.quotes.end());
+        all.insert(all.end(), f.prices.begin(), f.prices.end());
     }
     auto r = chart_of(dir, files);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(joined(description_of(r.out)), joined(described_series(all)));
-    EXPECT_TRUE(xml_well_formed(r.out));
 }
 
 struct message_case {
@@ -240,17 +249,17 @@ TEST(Pricechart, MessagesAndExitStatus) {
          {"bad.csv"},
          "",
          0,
-         "pricechart: bad.csv:2: not a date: 2026-13-10\n"
-         "pricechart: bad.csv:3: not a date: 2026-13-11\n"
-         "pricechart: bad.csv:4: not a date: 2026-13-12\n"
-         "pricechart: bad.csv:5: not a date: 2026-13-13\n"
-         "pricechart: bad.csv:6: not a date: 2026-13-14\n"
-         "pricechart: bad.csv:7: not a date: 2026-13-15\n"
-         "pricechart: bad.csv:8: not a date: 2026-13-16\n"
-         "pricechart: bad.csv:9: not a date: 2026-13-17\n"
-         "pricechart: bad.csv:10: not a date: 2026-13-18\n"
-         "pricechart: bad.csv:11: not a date: 2026-13-19\n"
-         "pricechart: bad.csv: 2 more lines without a price\n"
+         "pricechart: bad.csv:2: not a date: \"2026-13-10\"\n"
+         "pricechart: bad.csv:3: not a date: \"2026-13-11\"\n"
+         "pricechart: bad.csv:4: not a date: \"2026-13-12\"\n"
+         "pricechart: bad.csv:5: not a date: \"2026-13-13\"\n"
+         "pricechart: bad.csv:6: not a date: \"2026-13-14\"\n"
+         "pricechart: bad.csv:7: not a date: \"2026-13-15\"\n"
+         "pricechart: bad.csv:8: not a date: \"2026-13-16\"\n"
+         "pricechart: bad.csv:9: not a date: \"2026-13-17\"\n"
+         "pricechart: bad.csv:10: not a date: \"2026-13-18\"\n"
+         "pricechart: bad.csv:11: not a date: \"2026-13-19\"\n"
+         "pricechart: bad.csv: 2 more lines gave no price\n"
          "prices.svg\n",
          true},
         {"-q keeps only the count",
@@ -258,14 +267,14 @@ TEST(Pricechart, MessagesAndExitStatus) {
          {"-q", "bad.csv"},
          "",
          0,
-         "pricechart: bad.csv: 12 lines without a price\n",
+         "pricechart: bad.csv: 12 lines gave no price\n",
          true},
         {"a field at fault reaches no terminal as it was",
          {{"q.csv", "IBM,2026-12-21,1\x1b[2J\nIBM,2026-12-22,2\n"}},
          {"q.csv"},
          "",
          0,
-         "pricechart: q.csv:1: not a price: 1?[2J\nprices.svg\n",
+         "pricechart: q.csv:1: not a price: \"1?[2J\"\nprices.svg\n",
          true},
         {"a line of 300 characters gives its price, one of a million none",
          {{"long.csv", "IBM,2026-12-21,1," + std::string(300, 'x') + "\nIBM,2026-12-22,2," +
@@ -280,7 +289,7 @@ TEST(Pricechart, MessagesAndExitStatus) {
          {"ibm.us.csv"},
          "",
          0,
-         "pricechart: ibm.us.csv: the symbol IBM from the file's name (-s gives another)\n"
+         "pricechart: ibm.us.csv: symbol IBM, from the file's name\n"
          "prices.svg\n",
          true},
         {"standard input without a symbol column needs -s",
@@ -288,7 +297,7 @@ TEST(Pricechart, MessagesAndExitStatus) {
          {},
          "Date,Close\n2026-12-21,150.25\n",
          1,
-         "pricechart: -: the file names no symbol: give one with -s\n"
+         "pricechart: -:1: no symbol column: give the symbol with -s\n"
          "pricechart: no line gave a price: nothing is drawn\n",
          false},
         {"symbols past the hundredth are counted",
@@ -304,7 +313,7 @@ TEST(Pricechart, MessagesAndExitStatus) {
          "",
          1,
          "pricechart: " + std::string(256, 'n') +
-             ": the name is longer than 255 characters\nprices.svg\n",
+             ": file name longer than 255 characters\nprices.svg\n",
          true},
     };
     for (const message_case& c : cases) {
@@ -313,7 +322,7 @@ TEST(Pricechart, MessagesAndExitStatus) {
             dir.put(name, bytes);
         harness::run_options options;
         options.input = c.input;
-        auto r = harness::run(dir, "pricechart", c.args, options);
+        auto r = run(dir, c.args, options);
         EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_EQ(r.err, c.err) << c.what;
         EXPECT_EQ(r.out, "") << c.what;
@@ -330,31 +339,34 @@ TEST(Pricechart, AWrongOptionReadsAndWritesNothing) {
         std::string message;
     };
     const option_case cases[] = {
-        {{"-w", "0", "q.csv"}, "-w takes a number of columns from 1 to 10000, not 0"},
-        {{"-w", "80x", "q.csv"}, "-w takes a number of columns from 1 to 10000, not 80x"},
+        {{"-w", "0", "q.csv"}, "-w: not a number of columns from 1 to 10000: 0"},
+        {{"-w", "80x", "q.csv"}, "-w: not a number of columns from 1 to 10000: 80x"},
         {{"-w", "99999999999", "q.csv"},
-         "-w takes a number of columns from 1 to 10000, not 99999999999"},
-        {{"-d", "2025-02-29", "q.csv"}, "-d takes a date, not 2025-02-29"},
-        {{"-s", std::string(33, 'S'), "q.csv"}, "the symbol of -s is longer than 32 characters"},
-        {{"-x", "q.csv"}, "unknown option -x"},
-        {{"--chart", "q.csv"}, "unknown option --chart"},
-        {{"q.csv", "-o"}, "option -o needs an argument"},
-        {{"-o", "", "q.csv"}, "-o takes a file name"},
+         "-w: not a number of columns from 1 to 10000: 99999999999"},
+        {{"-d", "2025-02-29", "q.csv"}, "-d: not a date: 2025-02-29"},
+        {{"-s", std::string(33, 'S'), "q.csv"},
+         "-s: symbol empty or longer than 32 characters: " + std::string(33, 'S')},
+        {{"-s", "", "q.csv"}, "-s: symbol empty or longer than 32 characters"},
+        {{"-x", "q.csv"}, "unknown option: -x"},
+        {{"-tx", "q.csv"}, "unknown option: -x"},
+        {{"--chart", "q.csv"}, "unknown option: --chart"},
+        {{"q.csv", "-o"}, "option needs an argument: -o"},
+        {{"-o", "", "q.csv"}, "-o: empty file name"},
     };
     for (const option_case& c : cases) {
         harness::scratch dir;
         dir.put("q.csv", "IBM,2026-12-21,150.25\n");
-        auto r = harness::run(dir, "pricechart", c.args);
+        auto r = run(dir, c.args);
         EXPECT_EQ(r.status, 1) << c.message;
         EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "pricechart: " + c.message);
-        EXPECT_NE(r.err.find("\n" + usage_start), std::string::npos) << c.message;
+        EXPECT_EQ(r.err.substr(r.err.find('\n') + 1, usage_start.size()), usage_start) << c.message;
         EXPECT_EQ(dir.names(), lines{"q.csv"}) << c.message;
     }
     harness::scratch dir;
-    auto help = harness::run(dir, "pricechart", {"--help"});
+    auto help = run(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(usage_start, 0), 0u);
-    auto version = harness::run(dir, "pricechart", {"--version"});
+    auto version = run(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "pricechart " + std::string(setting_version) + "\n");
     EXPECT_EQ(dir.names(), lines{});
@@ -368,12 +380,12 @@ TEST(Pricechart, WhereTheChartGoes) {
     ASSERT_EQ(chart.rfind("<?xml", 0), 0u);
 
     // -t alone writes lines and no chart; with -o both.
-    auto lines_only = harness::run(dir, "pricechart", {"-t", "-w", "60", "q.csv"});
+    auto lines_only = run(dir, {"-t", "-w", "60", "q.csv"});
     EXPECT_EQ(lines_only.status, 0);
     EXPECT_EQ(lines_only.out, "IBM 2026-12-21..2026-12-22 ____##### 150.25 -> 151.00 +0.50%\n");
     EXPECT_EQ(lines_only.err, "");
     EXPECT_EQ(dir.names(), lines{"q.csv"});
-    auto both = harness::run(dir, "pricechart", {"-t", "-w", "60", "-o", "c.svg", "q.csv"});
+    auto both = run(dir, {"-t", "-w", "60", "-o", "c.svg", "q.csv"});
     EXPECT_EQ(both.status, 0);
     EXPECT_EQ(both.out, lines_only.out);
     EXPECT_EQ(both.err, "c.svg\n");
@@ -384,7 +396,7 @@ TEST(Pricechart, WhereTheChartGoes) {
     dir.put("old.svg", "old chart");
     chmod(dir.at("old.svg").c_str(), 0640);
     ASSERT_EQ(symlink("old.svg", dir.at("link.svg").c_str()), 0);
-    auto replaced = harness::run(dir, "pricechart", {"-q", "-o", "link.svg", "q.csv"});
+    auto replaced = run(dir, {"-q", "-o", "link.svg", "q.csv"});
     EXPECT_EQ(replaced.status, 0) << replaced.err;
     struct stat st {};
     ASSERT_EQ(lstat(dir.at("link.svg").c_str(), &st), 0);
@@ -394,7 +406,7 @@ TEST(Pricechart, WhereTheChartGoes) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 
     // A name that is not a regular file is written directly.
-    auto device = harness::run(dir, "pricechart", {"-o", "/dev/null", "q.csv"});
+    auto device = run(dir, {"-o", "/dev/null", "q.csv"});
     EXPECT_EQ(device.status, 0);
     EXPECT_EQ(device.err, "/dev/null\n");
     EXPECT_EQ(dir.names(), (lines{"c.svg", "link.svg", "old.svg", "q.csv"}));
@@ -408,25 +420,25 @@ TEST(Pricechart, AFailedWriteLeavesTheEarlierChart) {
     dir.put("prices.svg", "the earlier chart");
     harness::run_options full_disk;
     full_disk.file_size_limit = 1000;
-    auto r = harness::run(dir, "pricechart", {"q.csv"}, full_disk);
+    auto r = run(dir, {"q.csv"}, full_disk);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "pricechart: prices.svg: File too large\n");
     EXPECT_EQ(dir.get("prices.svg"), "the earlier chart");
     EXPECT_EQ(dir.names(), (lines{"prices.svg", "q.csv"}));
 
-    auto missing = harness::run(dir, "pricechart", {"-o", "no/such/dir/c.svg", "q.csv"});
+    auto missing = run(dir, {"-o", "no/such/dir/c.svg", "q.csv"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "pricechart: no/such/dir/c.svg: No such file or directory\n");
 
     // A chart named as one of the files read would lose its quotes.
-    auto input = harness::run(dir, "pricechart", {"-o", "q.csv", "q.csv"});
+    auto input = run(dir, {"-o", "q.csv", "q.csv"});
     EXPECT_EQ(input.status, 1);
     EXPECT_EQ(input.err, "pricechart: q.csv: is read as quotes: the chart would replace it\n");
     EXPECT_EQ(dir.get("q.csv"), "IBM,2026-12-21,150.25\nIBM,2026-12-22,151\n");
 
     // No line with a price: the earlier chart stays too.
     dir.put("empty.csv", "");
-    auto empty = harness::run(dir, "pricechart", {"empty.csv"});
+    auto empty = run(dir, {"empty.csv"});
     EXPECT_EQ(empty.status, 1);
     EXPECT_EQ(dir.get("prices.svg"), "the earlier chart");
     EXPECT_EQ(dir.names(), (lines{"empty.csv", "prices.svg", "q.csv"}));
@@ -436,7 +448,7 @@ TEST(Pricechart, AFailedWriteLeavesTheEarlierChart) {
 TEST(Pricechart, TheReadmesImageIsTheSamplesChart) {
     harness::scratch dir;
     dir.put("HISTORY.TXT", source_file("samples/HISTORY.TXT"));
-    auto r = harness::run(dir, "pricechart", {"-q", "-o", "-", "HISTORY.TXT"});
+    auto r = run(dir, {"-q", "-o", "-", "HISTORY.TXT"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(harness::difference(source_file("doc/sample-prices.svg"), r.out), "")
         << "doc/sample-prices.svg is not the samples' chart: run script/demo to make it anew";

@@ -1,7 +1,6 @@
-// One table of the quote files that the programs reading prices by date
-// (pricedb, pricechart) read, each small file written by us in one of the
-// shapes in use, with the prices every program must take from it: the
-// symbol, the date and the price as pricedb writes them, in input order.
+// Quote files of every shape and form that the reader of quote files takes,
+// with the prices each gives: one table for every program that reads them
+// (pricedb writes them, pricechart draws them), so that both read alike.
 #pragma once
 
 #include <string>
@@ -9,93 +8,166 @@
 
 namespace quote_forms {
 
-struct quote {
+/// A price as the reader gives it: the symbol, the date as YYYY-MM-DD and
+/// the price as it is written out.
+struct price {
     std::string symbol;
-    std::string date;   // YYYY-MM-DD
-    std::string price;  // as written out: 150.25, 40.8125
+    std::string date;
+    std::string value;
 };
 
-struct form {
+/// A quote file and what it gives.
+struct file_form {
     const char* what;
     std::string name;               // the file's name
     std::string bytes;              // its content
-    std::vector<std::string> args;  // options before the name (-s, -d)
-    std::vector<quote> quotes;      // the prices it gives, in input order
+    std::vector<std::string> args;  // options it needs (-s, -d)
+    std::vector<price> prices;      // in file order
 };
 
-inline const std::vector<form>& forms() {
-    static const std::vector<form> table = {
-        {"the suite's quote listing with fractions, and !PICKED's end marker",
+/// The lines joined, each ended by end.
+inline std::string lines(const std::vector<std::string>& all, const std::string& end = "\n") {
+    std::string s;
+    for (const auto& l : all)
+        s += l + end;
+    return s;
+}
+
+/// The shapes of file in use: the suite's listings, plain CSV, and the
+/// daily-history downloads (small files of each shape, written for these
+/// tests).
+inline std::vector<file_form> shapes() {
+    return {
+        {"the suite's quote listing, CR LF",
+         "QUOTES.TXT",
+         lines({"\"GE\",\"12/21/26\",\"93 1/8\",\"0\",\"940\"",
+                "\"IBM\",\"12/21/26\",\"40 13/16\",\"+3/8\",\"810\"",
+                "\"MO\",\"12/21/26\",\"6 1/8\",\"-1/8\",\"920\""},
+               "\r\n"),
+         {},
+         {{"GE", "2026-12-21", "93.125"},
+          {"IBM", "2026-12-21", "40.8125"},
+          {"MO", "2026-12-21", "6.125"}}},
+        {"!PICKED with its end marker",
          "!PICKED",
-         "\"IBM\",\"12/21/26\",\"40 13/16\",\"+3/8\",\"810\"\r\n"
-         "\"T\",\"12/21/26\",\"21 5/8\",\"+3/8\",\"988370\"\r\n"
-         "\"IBM\",\"12/22/26\",\"41 1/64\",\"+3/8\",\"810\"\r\n"
-         "\"ZZZZ\"\r\n",
+         lines({"\"KO\",\"12/21/26\",\"72 1/8\",\"-1/4\",\"81180\"",
+                "\"T\",\"12/21/26\",\"21 5/8\",\"+3/8\",\"988370\"", "\"ZZZZ\""},
+               "\r\n"),
          {},
-         {{"IBM", "2026-12-21", "40.8125"},
-          {"T", "2026-12-21", "21.625"},
-          {"IBM", "2026-12-22", "41.015625"}}},
-        {"plain CSV with the symbol first, under a header",
+         {{"KO", "2026-12-21", "72.125"}, {"T", "2026-12-21", "21.625"}}},
+        {"plain CSV with the symbol first and a header",
          "quotes.csv",
-         "symbol,date,price\nIBM,2026-12-01,150.25\nIBM,2026-12-02,147.99\nKO,2026-12-01,63\n",
+         lines({"symbol,date,price", "B,2026-12-01,97.12", "GE,2026-12-01,171.05",
+                "IBM,2026-12-02,150.25"}),
          {},
-         {{"IBM", "2026-12-01", "150.25"},
-          {"IBM", "2026-12-02", "147.99"},
-          {"KO", "2026-12-01", "63.00"}}},
-        {"plain CSV without a header, every date form",
-         "dates.csv",
-         "A,2026/12/01,1\nA,20261202,2\nA,12/3/2026,3\nA,Dec 4 2026,4\nA,\"Dec 7, 2026\",5\n"
-         "A,8-Dec-26,6\nA,9-DEC-2026,7\n",
+         {{"B", "2026-12-01", "97.12"},
+          {"GE", "2026-12-01", "171.05"},
+          {"IBM", "2026-12-02", "150.25"}}},
+        {"plain CSV with the symbol first, no header",
+         "plain.csv",
+         lines({"IBM,2026-12-21,150.25", "KO,\"Dec 21, 2026\",\"63.18\""}),
          {},
-         {{"A", "2026-12-01", "1.00"},
-          {"A", "2026-12-02", "2.00"},
-          {"A", "2026-12-03", "3.00"},
-          {"A", "2026-12-04", "4.00"},
-          {"A", "2026-12-07", "5.00"},
-          {"A", "2026-12-08", "6.00"},
-          {"A", "2026-12-09", "7.00"}}},
-        {"a daily-history download with the adjusted close, newest first",
+         {{"IBM", "2026-12-21", "150.25"}, {"KO", "2026-12-21", "63.18"}}},
+        {"a download with the adjusted close",
          "ibm.us.csv",
-         "Date,Open,High,Low,Close,Adj Close,Volume\n"
-         "2026-12-21,150.25,152.00,150.00,151.5,149.33,1200\n"
-         "2026-12-18,149.00,151.00,148.50,150.25,148.10,1000\n",
+         lines({"Date,Open,High,Low,Close,Adj Close,Volume",
+                "2026-12-17,148.10,150.00,147.95,149.50,147.26,4210000",
+                "2026-12-18,149.50,151.20,149.00,150.75,148.49,3980000",
+                "2026-12-21,150.75,151.00,149.80,150.25,148.00,4102000"}),
          {},
-         {{"IBM", "2026-12-21", "151.50"}, {"IBM", "2026-12-18", "150.25"}}},
+         {{"IBM", "2026-12-17", "149.50"},
+          {"IBM", "2026-12-18", "150.75"},
+          {"IBM", "2026-12-21", "150.25"}}},
         {"a download without the adjusted close",
          "msft.csv",
-         "Date,Open,High,Low,Close,Volume\r\n2026-12-18,1,2,0.5,1.70,100\r\n"
-         "2026-12-21,1,2,0.5,1.75,100\r\n",
+         lines({"Date,Open,High,Low,Close,Volume", "2026-12-18,370.00,372.5,369,371.25,2000000",
+                "2026-12-21,371.25,373,370.5,372.875,1800000"}),
          {},
-         {{"MSFT", "2026-12-18", "1.70"}, {"MSFT", "2026-12-21", "1.75"}}},
-        {"timestamps, lower case",
+         {{"MSFT", "2026-12-18", "371.25"}, {"MSFT", "2026-12-21", "372.875"}}},
+        {"a download of timestamps",
          "ko.csv",
-         "timestamp,open,high,low,close,volume\n2026-12-21,63.1,63.5,62.9,63.18,5000\n",
+         lines({"timestamp,open,high,low,close,volume",
+                "2026-12-21,63.10,63.50,62.90,63.18,5100000",
+                "2026-12-18,62.80,63.20,62.70,63.10,4900000"}),
          {},
-         {{"KO", "2026-12-21", "63.18"}}},
-        {"close/last with dollars and MM/DD/YYYY, newest first",
-         "ge.csv",
-         "Date,Close/Last,Volume,Open,High,Low\n12/21/2026,$171.05,3000,$170.00,$172.00,$169.50\n"
-         "12/18/2026,\"$1,170.50\",3000,$170.00,$172.00,$169.50\n",
+         {{"KO", "2026-12-21", "63.18"}, {"KO", "2026-12-18", "63.10"}}},
+        {"a download with dollars, MM/DD/YYYY, newest first",
+         "GE.csv",
+         lines({"Date,Close/Last,Volume,Open,High,Low",
+                "12/21/2026,$171.05,3012000,$170.10,$172.00,$169.75",
+                "12/18/2026,\"$1,070.50\",2987000,$169.00,$171.40,$168.80"},
+               "\r\n"),
          {},
-         {{"GE", "2026-12-21", "171.05"}, {"GE", "2026-12-18", "1170.50"}}},
-        {"a byte-order mark, and the header again after files were joined",
-         "a.csv",
-         "\xEF\xBB\xBF"
-         "Date,Close\n2026-12-21,1.5\nDate,Close\n2026-12-22,.5\n",
-         {},
-         {{"A", "2026-12-21", "1.50"}, {"A", "2026-12-22", "0.50"}}},
-        {"-s names the symbol of a file without a symbol column",
+         {{"GE", "2026-12-21", "171.05"}, {"GE", "2026-12-18", "1070.50"}}},
+        {"a download with a byte-order mark, its symbol given",
          "history.csv",
-         "Date,Close\n2026-12-21,12 2/3\n",
+         "\xEF\xBB\xBF" + lines({"Date,Close", "20261218,12 1/2", "20261221,12 2/3"}),
          {"-s", "BRK.B"},
-         {{"BRK.B", "2026-12-21", "12.666667"}}},
-        {"-d dates a day's listing",
+         {{"BRK.B", "2026-12-18", "12.50"}, {"BRK.B", "2026-12-21", "12.666667"}}},
+        {"a day's listing without dates",
          "day.csv",
-         "IBM,,150.25\nKO,,63.18\n",
+         lines({"Symbol,Date,Price", "AA,,430 1/8", "DD,,8 7/8"}),
          {"-d", "12/21/26"},
-         {{"IBM", "2026-12-21", "150.25"}, {"KO", "2026-12-21", "63.18"}}},
+         {{"AA", "2026-12-21", "430.125"}, {"DD", "2026-12-21", "8.875"}}},
     };
-    return table;
+}
+
+/// Every date form, every price form and the symbols of every kind, one to
+/// a line, in a headerless file (LF line ends).
+inline file_form every_form() {
+    struct line_form {
+        std::string symbol, date, value;  // the fields of the line
+        price gives;
+    };
+    const line_form forms[] = {
+        // Dates.
+        {"IBM", "2026-12-21", "1", {"IBM", "2026-12-21", "1.00"}},
+        {"IBM", "2026/12/22", "2", {"IBM", "2026-12-22", "2.00"}},
+        {"IBM", "20261223", "3", {"IBM", "2026-12-23", "3.00"}},
+        {"IBM", "12/24/2026", "4", {"IBM", "2026-12-24", "4.00"}},
+        {"IBM", "12/28/26", "5", {"IBM", "2026-12-28", "5.00"}},
+        {"IBM", "1/5/27", "6", {"IBM", "2027-01-05", "6.00"}},
+        {"IBM", "\"Jan 6 2027\"", "7", {"IBM", "2027-01-06", "7.00"}},
+        {"IBM", "\"jan 7, 2027\"", "8", {"IBM", "2027-01-07", "8.00"}},
+        {"IBM", "8-JAN-27", "9", {"IBM", "2027-01-08", "9.00"}},
+        {"IBM", "11-Jan-2027", "10", {"IBM", "2027-01-11", "10.00"}},
+        {"IBM", "12/31/69", "11", {"IBM", "1969-12-31", "11.00"}},
+        {"IBM", "1/2/68", "12", {"IBM", "2068-01-02", "12.00"}},
+        {"IBM", "2024-02-29", "13", {"IBM", "2024-02-29", "13.00"}},
+        {"IBM", "1400-01-02", "14", {"IBM", "1400-01-02", "14.00"}},
+        {"IBM", "9999-12-31", "15", {"IBM", "9999-12-31", "15.00"}},
+        // Prices.
+        {"KO", "2026-12-01", "150.25", {"KO", "2026-12-01", "150.25"}},
+        {"KO", "2026-12-02", "150.259", {"KO", "2026-12-02", "150.259"}},
+        {"KO", "2026-12-03", "150", {"KO", "2026-12-03", "150.00"}},
+        {"KO", "2026-12-04", ".5", {"KO", "2026-12-04", "0.50"}},
+        {"KO", "2026-12-07", "\"$1,234.50\"", {"KO", "2026-12-07", "1234.50"}},
+        {"KO", "2026-12-08", "40 13/16", {"KO", "2026-12-08", "40.8125"}},
+        {"KO", "2026-12-09", "13/16", {"KO", "2026-12-09", "0.8125"}},
+        {"KO", "2026-12-10", "1/64", {"KO", "2026-12-10", "0.015625"}},
+        {"KO", "2026-12-11", "12 2/3", {"KO", "2026-12-11", "12.666667"}},
+        {"KO", "2026-12-14", "12 3/6", {"KO", "2026-12-14", "12.50"}},
+        {"KO", "2026-12-15", "7 3/5", {"KO", "2026-12-15", "7.60"}},
+        {"KO", "2026-12-16", " $ 12 1/3 ", {"KO", "2026-12-16", "12.333333"}},
+        {"KO", "2026-12-17", "999999999999.99", {"KO", "2026-12-17", "999999999999.99"}},
+        {"KO", "2026-12-18", "0.000001", {"KO", "2026-12-18", "0.000001"}},
+        {"KO", "2026-12-21", "1/1048576", {"KO", "2026-12-21", "0.00000095367431640625"}},
+        {"KO", "2026-12-22", "0.0001", {"KO", "2026-12-22", "0.0001"}},
+        // Symbols: letters only, with a point, with digits, lower case.
+        {"\"BRK.B\"", "2026-12-21", "1", {"BRK.B", "2026-12-21", "1.00"}},
+        {"EXI5", "2026-12-21", "2", {"EXI5", "2026-12-21", "2.00"}},
+        {"ge", "2026-12-21", "3", {"ge", "2026-12-21", "3.00"}},
+        {"BF-B", "2026-12-21", "4", {"BF-B", "2026-12-21", "4.00"}},
+        {"T", "2026-12-21", "5", {"T", "2026-12-21", "5.00"}},
+        // A symbol and a date given twice.
+        {"IBM", "2026-12-21", "1.5", {"IBM", "2026-12-21", "1.50"}},
+    };
+    file_form form{"every date, price and symbol form", "forms.csv", "", {}, {}};
+    for (const auto& f : forms) {
+        form.bytes += f.symbol + "," + f.date + "," + f.value + "\n";
+        form.prices.push_back(f.gives);
+    }
+    return form;
 }
 
 }  // namespace quote_forms

@@ -265,8 +265,10 @@ void soak(const tool_profile& p) {
             before.control = make.control_list();
             dir.put(p.control, before.control);
         }
-        if (p.backup != nullptr && make.one_in(3))
-            dir.put(p.backup, make.file());  // an older backup
+        if (p.backup != nullptr && make.one_in(3)) {
+            before.backup = make.file();  // an older backup
+            dir.put(p.backup, *before.backup);
+        }
         faults::launch l;
         l.dir = dir.path;
         l.program = harness::tool_path(p.tool);

@@ -1,6 +1,19 @@
-// Rewriting a file in place: the file moves to its backup name, its former
-// content is read back from there, and the new content is written under the
-// old name.  At every step the content is under one of the two names.
+// Rewriting a file in place.  The file is read under its own name and the
+// new content is written to a temporary file beside it; only when that is
+// complete, written out and synced does the former content take the backup
+// name (in one step that replaces an older backup only as it lands) and the
+// new content the file's name.  Whatever fails or stops the run on the way,
+// the file stays as it was, and an older backup too until the last step but
+// one.
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "internal.h"
 
 namespace {
@@ -8,16 +21,17 @@ namespace {
 // Places of the checks made here, the same in every tool.
 constexpr place at_probe_close{0x0001, 0x0012};
 constexpr place at_message_end{0x0001, 0x0020};
-constexpr place at_backup_close{0x0001, 0x0031};
-constexpr place at_backup_erase{0x0001, 0x0038};
-constexpr place at_rename{0x0001, 0x0046};
+constexpr place at_backup{0x0001, 0x0046};
 constexpr place at_reopen{0x0001, 0x0054};
 constexpr place at_create{0x0001, 0x0062};
+constexpr place at_replace{0x0001, 0x0070};
 
 constexpr byte bel = 7;
+// More links than this followed one after the other make a loop.
+constexpr int most_links = 40;
 
-// Probes the name, then holds it for the rename.
-line_file mover;
+// Probes the file, as the tools always have.
+line_file probe;
 
 [[noreturn]] void halt_with(text_view name, text_view reason) {
     write_text(console_out, " Error !");
@@ -29,55 +43,239 @@ line_file mover;
     end_run(1);
 }
 
+[[noreturn]] void halt_not_found(text_view name) {
+    halt_with(name, " not found.    Program halting.");
+}
+
+// The length of the directory part of name (up to and with its last "/").
+int directory_length(text_view name) {
+    int n = name.length;
+    while (n > 0 && name.chars[n - 1] != '/')
+        --n;
+    return n;
+}
+
+// The name as the system takes it; false for one that cannot name a file.
+bool path_of(text_view name, char (&path)[256]) {
+    if (name.length == 0 || std::memchr(name.chars, 0, static_cast<size_t>(name.length)))
+        return false;
+    std::memcpy(path, name.chars, static_cast<size_t>(name.length));
+    path[name.length] = '\0';
+    return true;
+}
+
+// The file a name leads to: a symbolic link is followed (a chain too, a
+// relative target read from the link's directory) and the name of the
+// file itself goes into file.  The result code of the way there: 0, 2 when
+// the name leads to no file (a dangling link or a loop too), or the code of
+// another failure (a missing directory, a name too long).
+uint16_t follow_links(text_view name, text_target file) {
+    text_assign(file, name);
+    for (int hops = 0; hops <= most_links; ++hops) {
+        char path[256];
+        struct stat st {};
+        text_view current(file.at + 1, file.at[0]);
+        if (!path_of(current, path))
+            return 2;
+        if (lstat(path, &st) != 0)
+            return code_for_errno(errno, io_action::open, current);
+        if (!S_ISLNK(st.st_mode))
+            return 0;
+        char target[256];
+        ssize_t n = readlink(path, target, sizeof target);
+        if (n <= 0 || n >= static_cast<ssize_t>(sizeof target))
+            return code_for_errno(ENAMETOOLONG, io_action::open, current);
+        byte joined[512];
+        int length = 0;
+        if (target[0] != '/') {
+            length = directory_length(current);
+            std::memcpy(joined, current.chars, static_cast<size_t>(length));
+        }
+        std::memcpy(joined + length, target, static_cast<size_t>(n));
+        length += static_cast<int>(n);
+        if (length > 255)
+            return code_for_errno(ENAMETOOLONG, io_action::open, current);
+        text_assign(file, text_view(joined, length));
+    }
+    return 2;
+}
+
+// A name in directory that no file has yet, made of prefix and random
+// letters; it goes into name.
+void fresh_name(text_view directory, const char* prefix, text_target name) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    byte random[6];
+    if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+        static unsigned counter = 0;
+        unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u + ++counter;
+        for (byte& b : random)
+            b = static_cast<byte>(seed = seed * 1103515245u + 12345u, seed >> 16);
+    }
+    byte text[255];
+    int n = 0;
+    for (int i = 0; i < directory.length && n < 255; ++i)
+        text[n++] = directory.chars[i];
+    for (const char* p = prefix; *p != '\0' && n < 255; ++p)
+        text[n++] = static_cast<byte>(*p);
+    for (byte b : random)
+        if (n < 255)
+            text[n++] = static_cast<byte>(letters[b % (sizeof letters - 1)]);
+    text_assign(name, text_view(text, n));
+}
+
+// The mode bits and, for root, the owner of the former file, given to the
+// new content before it takes the file's name.
+void keep_mode_and_owner(int fd, text_view file) {
+    char path[256];
+    struct stat st {};
+    if (!path_of(file, path) || stat(path, &st) != 0)
+        return;
+    if (geteuid() == 0)
+        (void)!fchown(fd, st.st_uid, st.st_gid);
+    if (fchmod(fd, st.st_mode & 07777) != 0)
+        fail_with(errno, io_action::write, file);
+}
+
+// Only a file is ever replaced by the backup: anything else of that name
+// (a directory, a link, a device) stays, and the code for it is pending.
+bool backup_can_be_replaced(text_view backup) {
+    char to[256];
+    struct stat st {};
+    if (!path_of(backup, to) || lstat(to, &st) != 0 || S_ISREG(st.st_mode))
+        return true;
+    fail_with(S_ISDIR(st.st_mode) ? EISDIR : EEXIST, io_action::rename, backup);
+    return false;
+}
+
+// Step 1: the former content takes the backup name, as a hard link of the
+// file under a fresh name renamed over the backup.  False, with the code
+// pending and nothing changed, when it cannot.
+bool move_former_content_to(text_view file, text_view backup) {
+    char from[256], to[256];
+    if (!path_of(file, from) || !path_of(backup, to)) {
+        set_result(2, ENOENT);
+        return false;
+    }
+    if (!backup_can_be_replaced(backup))
+        return false;
+    bstring<255> fresh;
+    char fresh_path[256];
+    text_view directory(backup.chars, directory_length(backup));
+    for (int tries = 0;; ++tries) {
+        fresh_name(directory, ".backup-", fresh);
+        if (!path_of(fresh, fresh_path)) {
+            set_result(3, ENAMETOOLONG);
+            return false;
+        }
+        if (link(from, fresh_path) == 0)
+            break;
+        if (errno != EEXIST || tries == 100) {
+            fail_with(errno, io_action::rename, file);
+            return false;
+        }
+    }
+    if (std::rename(fresh_path, to) != 0) {
+        fail_with(errno, io_action::rename, backup);
+        unlink(fresh_path);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void make_backup_name(text_view name, text_target backup) {
-    text_assign(backup, name);
-    int dot = text_pos(".", name);
-    if (dot > 0)
-        text_delete(backup, dot, name.length);
+    int directory = directory_length(name);
+    int end = name.length;
+    for (int i = directory + 1; i < name.length; ++i)
+        if (name.chars[i] == '.') {
+            end = i;
+            break;
+        }
+    text_assign(backup, text_view(name.chars, end));
     text_append(backup, ".bak");
 }
 
-void prepare_backup(text_view name, text_target backup) {
-    open_read(mover, name);
-    if (io_result() == 2)
-        halt_with(name, " not found.    Program halting.");
-    // Any other failure of the open leaves the probe closed: closing it
-    // then stops the run before anything is changed.
-    close_file(mover);
-    check(at_probe_close);
+void prepare_rewrite(text_view name, text_target file, text_target backup) {
+    text_assign(file, name);
     make_backup_name(name, backup);
+    // An empty name names no file: begin_rewrite stops the run for it.
+    if (name.length == 0)
+        return;
+    uint16_t way = follow_links(name, file);
+    if (way == 2)
+        halt_not_found(name);
+    text_view found(file.at + 1, file.at[0]);
+    char path[256];
+    struct stat st {};
+    if (way == 0 && path_of(found, path) && stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+        halt_with(name, " is not a regular file.    Program halting.");
+    // Any other failure of the way there or of the probe leaves the probe
+    // closed: closing it then stops the run before anything is changed.
+    if (way == 0) {
+        open_read(probe, found);
+        if (io_result() == 2)
+            halt_not_found(name);
+    }
+    close_file(probe);
+    check(at_probe_close);
+    make_backup_name(found, backup);
     text_view backup_name(backup.at + 1, backup.at[0]);
-    if (text_equal(name, backup_name) || same_file(name, backup_name))
+    if (text_equal(found, backup_name) || same_file(found, backup_name))
         halt_with(name, " is its own backup.    Program halting.");
 }
 
-void make_backup(text_view name, text_view backup, line_file& input, line_file& output) {
-    // A file of the backup name that opens is an older backup.  One that does
-    // not open is left alone, and the rename then stops the run.
-    open_read(input, backup);
-    bool older_backup = io_result() == 0;
-    if (older_backup) {
-        close_file(input);
-        check(at_backup_close);
-    }
-    // An empty name (the standard input) cannot be moved: the rename stops
-    // the run, and the older backup must not be erased for nothing.
-    if (older_backup && name.length > 0) {
-        erase_file(input);
-        check(at_backup_erase);
-    }
-    text_assign(state_of(mover).name, name);
-    rename_file(mover, backup);
-    check(at_rename);
-    open_read(input, backup);
+void begin_rewrite(text_view file, text_view backup, line_file& input, line_file& output) {
+    if (file.length == 0)
+        stop_run(2, at_backup);
+    // A backup name that cannot take the former content stops the run now,
+    // before the work that would be in vain.
+    if (!backup_can_be_replaced(backup))
+        check(at_backup);
+    open_read(input, file);
     check(at_reopen);
-    open_write(output, name);
+    text_view directory(file.chars, directory_length(file));
+    bstring<255> temporary;
+    for (int tries = 0;; ++tries) {
+        fresh_name(directory, ".rewrite-", temporary);
+        open_temporary(output, temporary);
+        if (result_code != 5 || result_errno != EEXIST || tries == 100)
+            break;
+        io_result();
+    }
     check(at_create);
 }
 
-void replace_with_backup(text_view name, text_target backup, line_file& input, line_file& output) {
-    prepare_backup(name, backup);
-    make_backup(name, text_view(backup.at + 1, backup.at[0]), input, output);
+void commit_rewrite(line_file& output, text_view file, text_view backup, place at_close) {
+    file_state& f = state_of(output);
+    end_line_run(f);
+    if (f.pending > 0 && result_code == 0)
+        pass_on(f, f.pending);
+    check(at_close);
+    keep_mode_and_owner(f.fd, file);
+    check(at_close);
+    if (fsync(f.fd) != 0)
+        fail_with(errno, io_action::write, f.name);
+    check(at_close);
+    bstring<255> temporary = f.name;
+    close_file(output);
+    check(at_close);
+    // The file is still as it was: a break ends the run now, as anywhere.
+    if (break_pending())
+        break_stop();
+    hold_breaks(true);
+    if (!move_former_content_to(file, backup)) {
+        hold_breaks(false);
+        check(at_backup);
+    }
+    char from[256], to[256];
+    if (!path_of(temporary, from) || !path_of(file, to) || std::rename(from, to) != 0) {
+        fail_with(errno, io_action::rename, file);
+        hold_breaks(false);
+        check(at_replace);
+    }
+    forget_temporary();
+    hold_breaks(false);
+    if (break_pending())
+        break_stop();
 }

@@ -62,9 +62,9 @@ bool system_name(text_view name, char (&out)[256]) {
 }
 
 // An open can wait (a FIFO without its other end); the break key ends it.
-int open_waiting(const char* path, int flags) {
+int open_waiting(const char* path, int flags, mode_t mode = 0666) {
     for (;;) {
-        int fd = open(path, flags, 0666);
+        int fd = open(path, flags, mode);
         if (fd >= 0 || errno != EINTR)
             return fd;
         if (break_pending())
@@ -171,6 +171,43 @@ void open_read(line_file& file, text_view name) {
     f.fd = fd;
     f.mode = file_mode::reading;
     add_open_file(f);
+}
+
+namespace {
+
+bstring<255> temporary_name;
+
+}  // namespace
+
+void open_temporary(line_file& file, text_view name) {
+    file_state& f = state_of(file);
+    if (f.mode != file_mode::closed)
+        close_file(file);
+    reset(f, name);
+    char path[256];
+    if (f.name.at[0] == 0 || !system_name(f.name, path)) {
+        fail_with(ENOENT, io_action::create, "");
+        return;
+    }
+    int fd = open_waiting(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) {
+        fail_with(errno, io_action::create, f.name);
+        return;
+    }
+    temporary_name = f.name;
+    f.fd = fd;
+    f.mode = file_mode::writing;
+    update_fast_write(f);
+    add_open_file(f);
+}
+
+void forget_temporary() { temporary_name.at[0] = 0; }
+
+void remove_temporary() {
+    char path[256];
+    if (temporary_name.at[0] != 0 && system_name(temporary_name, path))
+        unlink(path);
+    temporary_name.at[0] = 0;
 }
 
 void open_write(line_file& file, text_view name) {

@@ -100,6 +100,16 @@ void put_bytes(file_state& out, const byte* p, int n);
 void pass_on(file_state& f, int count);
 /// Passes on what console_out holds.
 void flush_console_out();
+/// Creates the named file, which must not exist yet, for writing, readable
+/// by its owner only; it is removed at any end of the run until
+/// forget_temporary is called.
+void open_temporary(line_file& f, text_view name);
+/// The temporary file has taken its place: it stays.
+void forget_temporary();
+/// Removes the temporary file, if there is one (at the end of a run).
+void remove_temporary();
+/// While held, a break (or SIGTERM, SIGHUP) waits to be acted on.
+void hold_breaks(bool hold);
 /// Whether texts go straight into f's buffer, after f's mode or run or the
 /// result code changed.
 void update_fast_write(file_state& f);

@@ -208,8 +208,8 @@ bool read_common_price(const byte* p, int n, bstring<price_text_limit>& text, do
         return false;
     byte* out = text.at + 1;
     if (i == n) {
-        if (i == 0)
-            return false;
+        if (whole == 0)
+            return false;  // none, or a price of zero
         end_price(text, put_whole(p, whole_digits, out), 0);
         value = static_cast<double>(whole);
         return true;
@@ -224,6 +224,8 @@ bool read_common_price(const byte* p, int n, bstring<price_text_limit>& text, do
                 return false;
             decimals = decimals * 10 + (p[j] - '0');
         }
+        if (whole == 0 && decimals == 0)
+            return false;
         byte* at = put_whole(p, whole_digits, out);
         std::memcpy(at, p + i + 1, 24);  // up to 18 digits, within the line's reach
         end_price(text, at + count, count);
@@ -254,6 +256,8 @@ bool read_common_price(const byte* p, int n, bstring<price_text_limit>& text, do
     int twos = __builtin_ctzll(denominator);
     if (twos > largest_power_of_two)
         return false;
+    if (whole == 0 && numerator == 0)
+        return false;
     byte* at = put_whole(p, whole_digits, out);
     if (numerator == 0) {
         end_price(text, at, 0);
@@ -261,11 +265,11 @@ bool read_common_price(const byte* p, int n, bstring<price_text_limit>& text, do
         return true;
     }
     if (twos <= table_twos) {
-        const sixty_fourth& decimals = sixty_fourths.of[numerator << (table_twos - twos)];
+        uint64_t sixty_fourths_of = numerator << (table_twos - twos);
+        const sixty_fourth& decimals = sixty_fourths.of[sixty_fourths_of];
         put_word(at, decimals.digits);
         text.at[0] = static_cast<byte>(at + decimals.count - (text.at + 1));
-        value = static_cast<double>(whole) +
-                static_cast<double>(numerator) / static_cast<double>(denominator);
+        value = static_cast<double>(whole) + static_cast<double>(sixty_fourths_of) / 64;
         return true;
     }
     // n / 2^a is n * 5^a / 10^a: a decimals, the last a 5 once n is odd.

@@ -440,6 +440,15 @@ quote_fault read_unsigned_price(scan& s, bstring<price_text_limit>& text, double
     return put_fraction(whole, numerator, denominator, text, value);
 }
 
+// A price of zero, which no accounting tool takes as one (ledger passes it
+// over): the digits of its text are all 0.
+bool is_zero(const bstring<price_text_limit>& text) {
+    for (int i = 1; i <= text.at[0]; ++i)
+        if (text.at[i] != '0' && text.at[i] != '.')
+            return false;
+    return true;
+}
+
 }  // namespace
 
 quote_fault read_quote_price(text_view field, bstring<price_text_limit>& text, double& value) {
@@ -455,5 +464,7 @@ quote_fault read_quote_price(text_view field, bstring<price_text_limit>& text, d
     quote_fault fault = read_unsigned_price(s, text, value);
     if (fault == quote_fault::none && negative)
         return quote_fault::negative_price;
+    if (fault == quote_fault::none && is_zero(text))
+        return quote_fault::zero_price;
     return fault;
 }

@@ -356,10 +356,8 @@ quote_kind read_quote_line(quote_file& file, text_view line, bool whole, quote& 
     quote_kind kind = quote_kind::passed;
     if (read_other_line(file, line, whole, q, kind))
         return kind;
-#if !defined(TOOLS_PLAIN)
-    if (read_usual_quote_line(file, line, q))
+    if (fast_kernels && read_usual_quote_line(file, line, q))
         return quote_kind::price;
-#endif
     return read_fields(file, line, q);
 }
 
@@ -390,6 +388,8 @@ const char* quote_fault_text(quote_fault fault) {
             return "not a price";
         case quote_fault::negative_price:
             return "negative price";
+        case quote_fault::zero_price:
+            return "price of zero";
         case quote_fault::zero_denominator:
             return "zero denominator";
         case quote_fault::long_price:

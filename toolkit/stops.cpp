@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <initializer_list>
 
 #include "internal.h"
 
@@ -17,6 +18,8 @@ char** arg_values = nullptr;
 volatile sig_atomic_t break_requested = 0;
 // Once the run ends, a break must not start the end again.
 bool run_ending = false;
+// While a rewritten file takes its place, a break waits.
+bool breaks_held = false;
 
 void on_interrupt(int) { break_requested = 1; }
 
@@ -25,7 +28,10 @@ void install_handlers() {
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a waiting read returns at once
-    sigaction(SIGINT, &action, nullptr);
+    // Being told to end (SIGTERM, a hung-up terminal) ends the run as the
+    // break key does.
+    for (int s : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(s, &action, nullptr);
     // A file-size limit or a closed pipe must be a write error, not a kill.
     signal(SIGXFSZ, SIG_IGN);
     signal(SIGPIPE, SIG_IGN);
@@ -45,6 +51,7 @@ void write_all(int fd, const byte* p, size_t n) {
 
 [[noreturn]] void finish(int status) {
     run_ending = true;
+    remove_temporary();
     screen_finish();
     close_file(console_in);
     close_file(console_out);
@@ -112,7 +119,9 @@ line255 param_str(int n) {
     return result;
 }
 
-bool break_pending() { return break_requested != 0 && !run_ending; }
+bool break_pending() { return break_requested != 0 && !run_ending && !breaks_held; }
+
+void hold_breaks(bool hold) { breaks_held = hold; }
 
 void break_stop() { finish(255); }
 
@@ -120,6 +129,7 @@ void end_run(int status) { finish(status); }
 
 void stop_run(uint16_t code, place where) {
     run_ending = true;
+    remove_temporary();
     screen_finish();
     close_file(console_in);
     close_file(console_out);

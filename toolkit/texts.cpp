@@ -2,9 +2,10 @@
 // "--help" and "--version" alone on the command line (a file of either name
 // is still reached as ./--help), and the credit lines.
 #include <cstring>
+#include <initializer_list>
 
+#include "internal.h"
 #include "settings.h"
-#include "toolkit.h"
 
 void offer_help(const char* tool, const char* usage) {
     if (param_count() != 1)
@@ -21,6 +22,18 @@ void offer_help(const char* tool, const char* usage) {
         write_line(console_out);
     } else {
         return;
+    }
+    // What cannot be written (a full disk, a closed pipe) is said on standard
+    // error, and the run fails.
+    close_file(console_out);
+    if (result_code != 0) {
+        const char* reason = io_failure_text();
+        io_result();
+        for (const char* part : {tool, ": write error: ", reason})
+            write_text(console_err, text_view(reinterpret_cast<const byte*>(part),
+                                              static_cast<int>(std::strlen(part))));
+        write_char(console_err, '\n');
+        end_run(1);
     }
     end_run(0);
 }

@@ -325,17 +325,27 @@ void open_listing(text_view name, line_file& input, line_file& output, place at_
 // ---------------------------------------------------------------------------
 // Rewriting a file in place
 
-/// The backup name: name cut at its first "." followed by ".bak".
+/// The backup name: the name's directory part as it stands, then its last
+/// part cut at its first "." that is not its first character, and ".bak".
 void make_backup_name(text_view name, text_target backup);
-/// Checks that the named file exists and can be rewritten, and makes the
-/// backup name.  Ends the run with the not-found message when the file does
-/// not exist, and with a message when the backup name designates the file.
-void prepare_backup(text_view name, text_target backup);
-/// Moves the file to its backup name (replacing an older backup), opens the
-/// backup as input and creates the name afresh as output.
-void make_backup(text_view name, text_view backup, line_file& input, line_file& output);
-/// prepare_backup and make_backup in one.
-void replace_with_backup(text_view name, text_target backup, line_file& input, line_file& output);
+/// Checks that the named file exists and is a file that can be rewritten:
+/// a symbolic link is followed to the file itself, whose name goes into
+/// file, and the backup name is made beside it.  Ends the run with the
+/// not-found message when there is no such file (a dangling link or a loop
+/// too), and with a message when it is not a regular file or the backup
+/// name designates it.  An empty name passes: begin_rewrite stops for it.
+void prepare_rewrite(text_view name, text_target file, text_target backup);
+/// Opens the file for reading as input, and a new temporary file beside it
+/// for writing the new content as output.  An empty name, and a backup name
+/// that something other than a file holds, stop the run before any file is
+/// touched.
+void begin_rewrite(text_view file, text_view backup, line_file& input, line_file& output);
+/// The new content is complete: it is written out, synced and closed
+/// (failures stop the run at the given place, the file unchanged), then the
+/// former content takes the backup name and the new content the file's
+/// name, keeping its mode (and, for root, its owner).  A break waits until
+/// both are done.  Any end of the run before removes the temporary file.
+void commit_rewrite(line_file& output, text_view file, text_view backup, place at_close);
 
 // ---------------------------------------------------------------------------
 // Texts of the suite
@@ -382,6 +392,7 @@ enum class quote_fault : byte {
     no_price,          // the price field is missing, empty, N/A or null
     bad_price,         // no price of any form read
     negative_price,    // -1.50, $-1.50
+    zero_price,        // 0, 0.00, 0 0/8
     zero_denominator,  // 12 3/0
     long_price,        // past price_whole_limit whole digits or price_decimals_limit decimals
 };
@@ -462,8 +473,8 @@ void symbol_from_name(text_view name, bstring<quote_symbol_limit>& symbol);
 void begin_quote_file(quote_file& file, text_view name, text_view symbol,
                       const std::chrono::year_month_day* default_date);
 /// The characters of a line that read_quote_line is given can be read this far
-/// from its start, past its end too (as those of next_line).
-inline constexpr int quote_line_reach = 128;
+/// from its start, past its end too: a line of next_line.
+inline constexpr int quote_line_reach = line_reach;
 /// Reads the file's next line (its text without the line end; whole false when
 /// it was too long to be given whole): the price it gives goes to q.
 quote_kind read_quote_line(quote_file& file, text_view line, bool whole, quote& q);
@@ -474,3 +485,6 @@ const char* quote_fault_text(quote_fault fault);
 bool count_quote_fault(quote_file& file, bool quiet);
 /// The file's lines that gave no price and whose reason was not told.
 int64_t untold_quote_faults(const quote_file& file, bool quiet);
+/// True when a failure is pending in the result code (io_result takes it):
+/// for a tool that must tell a failed write from a failed read at once.
+bool io_failure_pending();

@@ -1,0 +1,381 @@
+// pricedb through the built program: what each format writes, every shape
+// of quote file, every reason a line gives no price and how it is told,
+// the options and their errors, the exit status, and the standard output's
+// write errors.  Compared byte for byte.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "harness.h"
+#include "quote_forms.h"
+
+namespace {
+
+using names = std::vector<std::string>;
+using quote_forms::lines;
+
+harness::run_result run(const harness::scratch& dir, const std::vector<std::string>& args,
+                        const std::string& input = "") {
+    harness::run_options options;
+    options.input = input;
+    options.capture_err = true;
+    return harness::run(dir, "pricedb", args, options);
+}
+
+const std::string usage =
+    "usage: pricedb [-f ledger|hledger|beancount|csv] [-c CURRENCY] [-s SYMBOL]\n"
+    "               [-d DATE] [-q] [FILE ...]\n"
+    "       pricedb --help | --version\n";
+
+std::string ledger_line(const quote_forms::price& p, const std::string& symbol) {
+    return "P " + p.date + " " + symbol + " " + p.value + " USD\n";
+}
+
+TEST(Pricedb, EachFormatWritesItsDirectives) {
+    const std::string input = lines(
+        {"IBM,2026-12-21,150.25", "\"BRK.B\",12/21/26,40 13/16", "ko,2026-12-22,\"$1,234.5\""});
+    struct format_case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const format_case cases[] = {
+        {{},
+         "P 2026-12-21 IBM 150.25 USD\nP 2026-12-21 \"BRK.B\" 40.8125 USD\n"
+         "P 2026-12-22 ko 1234.50 USD\n"},
+        {{"-f", "ledger", "-c", "EUR"},
+         "P 2026-12-21 IBM 150.25 EUR\nP 2026-12-21 \"BRK.B\" 40.8125 EUR\n"
+         "P 2026-12-22 ko 1234.50 EUR\n"},
+        {{"-f", "hledger", "-c", "$"},
+         "P 2026-12-21 IBM $150.25\nP 2026-12-21 \"BRK.B\" $40.8125\nP 2026-12-22 ko $1234.50\n"},
+        {{"-c", "EXI5"},
+         "P 2026-12-21 IBM 150.25 \"EXI5\"\nP 2026-12-21 \"BRK.B\" 40.8125 \"EXI5\"\n"
+         "P 2026-12-22 ko 1234.50 \"EXI5\"\n"},
+        {{"-f", "beancount"},
+         "2026-12-21 price IBM 150.25 USD\n2026-12-21 price BRK.B 40.8125 USD\n"
+         "2026-12-22 price KO 1234.50 USD\n"},
+        {{"-f", "beancount", "-c", "eur"},
+         "2026-12-21 price IBM 150.25 EUR\n2026-12-21 price BRK.B 40.8125 EUR\n"
+         "2026-12-22 price KO 1234.50 EUR\n"},
+        {{"-f", "csv"},
+         "symbol,date,price\nIBM,2026-12-21,150.25\nBRK.B,2026-12-21,40.8125\n"
+         "ko,2026-12-22,1234.50\n"},
+        {{"-f", "csv", "-c", "EUR"},
+         "symbol,date,price\nIBM,2026-12-21,150.25\nBRK.B,2026-12-21,40.8125\n"
+         "ko,2026-12-22,1234.50\n"},
+    };
+    for (const auto& c : cases) {
+        harness::scratch dir;
+        dir.put("q.csv", input);
+        std::vector<std::string> args = c.args;
+        args.push_back("q.csv");
+        auto r = run(dir, args);
+        EXPECT_EQ(r.status, 0) << testing::PrintToString(c.args);
+        EXPECT_BYTES(c.out, r.out) << testing::PrintToString(c.args);
+        EXPECT_BYTES("", r.err) << testing::PrintToString(c.args);
+    }
+}
+
+TEST(Pricedb, ReadsEveryShapeOfQuoteFile) {
+    for (const auto& form : quote_forms::shapes()) {
+        harness::scratch dir;
+        dir.put(form.name, form.bytes);
+        std::vector<std::string> args = form.args;
+        args.push_back(form.name);
+        auto r = run(dir, args);
+        std::string expected;
+        for (const auto& p : form.prices)
+            expected += ledger_line(
+                p, p.symbol.find('.') == std::string::npos ? p.symbol : "\"" + p.symbol + "\"");
+        EXPECT_EQ(r.status, 0) << form.what;
+        EXPECT_BYTES(expected, r.out) << form.what;
+        // A symbol taken from the file's name is said once.
+        std::string first = form.bytes.substr(0, form.bytes.find('\n'));
+        for (char& c : first)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        bool named = (first.find("date") != std::string::npos ||
+                      first.find("timestamp") != std::string::npos) &&
+                     first.find("symbol") == std::string::npos;
+        bool given = !form.args.empty() && form.args[0] == "-s";
+        EXPECT_BYTES(named && !given ? "pricedb: " + form.name + ": symbol " +
+                                           form.prices[0].symbol + ", from the file's name\n"
+                                     : "",
+                     r.err)
+            << form.what;
+        EXPECT_BYTES(form.bytes, dir.get(form.name)) << form.what;
+    }
+}
+
+TEST(Pricedb, WritesEveryDatePriceAndSymbolFormExactly) {
+    auto form = quote_forms::every_form();
+    harness::scratch dir;
+    dir.put(form.name, form.bytes);
+    auto r = run(dir, {"-f", "csv", form.name});
+    std::string expected = "symbol,date,price\n";
+    for (const auto& p : form.prices)
+        expected += p.symbol + "," + p.date + "," + p.value + "\n";
+    EXPECT_EQ(r.status, 0);
+    EXPECT_BYTES(expected, r.out);
+    EXPECT_BYTES("", r.err);
+}
+
+// The reader's own line ends: CR LF, a lone LF or CR, none at the end; a
+// Ctrl-Z ends the file.  The output has LF line ends whatever the input's.
+TEST(Pricedb, ReadsEveryLineEndAndWritesLF) {
+    const std::string out = "P 2026-12-21 A 1.00 USD\nP 2026-12-21 B 2.00 USD\n";
+    for (const std::string& bytes : {std::string("A,2026-12-21,1\r\nB,2026-12-21,2\r\n"),
+                                     std::string("A,2026-12-21,1\nB,2026-12-21,2"),
+                                     std::string("A,2026-12-21,1\rB,2026-12-21,2\r"),
+                                     std::string("A,2026-12-21,1\r\nB,2026-12-21,2\r\n\x1a"
+                                                 "C,2026-12-21,3\r\n")}) {
+        harness::scratch dir;
+        dir.put("q", bytes);
+        auto r = run(dir, {"q"});
+        EXPECT_EQ(r.status, 0) << harness::show(bytes);
+        EXPECT_BYTES(out, r.out) << harness::show(bytes);
+    }
+}
+
+TEST(Pricedb, ToldEveryReasonALineGivesNoPriceWithItsFileAndLine) {
+    struct reason_case {
+        std::string line;
+        std::string told;  // after "pricedb: r.csv:2: "
+    };
+    const reason_case cases[] = {
+        {",2026-12-21,1", "no symbol"},
+        {std::string(33, 'S') + ",2026-12-21,1",
+         "symbol longer than 32 characters: \"" + std::string(33, 'S') + "\""},
+        {"IBM,,1", "no date"},
+        {"IBM,13/45/26,1", "not a date: \"13/45/26\""},
+        {"IBM,2025-02-29,1", "not a date: \"2025-02-29\""},
+        {"IBM,2026-12-21", "no price"},
+        {"IBM,2026-12-21,", "no price"},
+        {"IBM,2026-12-21,N/A", "no price: \"N/A\""},
+        {"IBM,2026-12-21,null", "no price: \"null\""},
+        {"IBM,2026-12-21,12x", "not a price: \"12x\""},
+        {"IBM,2026-12-21,-1.50", "negative price: \"-1.50\""},
+        {"IBM,2026-12-21,0.00", "price of zero: \"0.00\""},
+        {"USD,2026-12-21,1", "symbol is the currency: \"USD\""},
+        {"IBM,2026-12-21,12 3/0", "zero denominator: \"12 3/0\""},
+        {"IBM,2026-12-21,1234567890123",
+         "price past 12 whole digits or 30 decimals: \"1234567890123\""},
+        {"IBM,2026-12-21," + std::string(70, '7'),
+         "not a price: \"" + std::string(64, '7') + "...\""},
+        {"\"A B\",2026-12-21,1", "symbol that ledger cannot read: \"A B\""},
+        {"A;B,2026-12-21,1", "symbol that ledger cannot read: \"A;B\""},
+        {"\"A\"\"B\",2026-12-21,1", "symbol that ledger cannot read: \"A\"B\""},
+        {"A\x01"
+         "B,2026-12-21,1",
+         "symbol that ledger cannot read: \"A\x01"
+         "B\""},
+        {"A\xff"
+         "B,2026-12-21,1",
+         "symbol that ledger cannot read: \"A\xff"
+         "B\""},
+        // Longer than the reader takes whole (a chunk of the line file).
+        {"IBM,2026-12-21," + std::string(600000, '1'), "line too long"},
+    };
+    for (const auto& c : cases) {
+        harness::scratch dir;
+        // Line 1 is a price, so that the line at fault is no first line.
+        dir.put("r.csv", "IBM,2026-12-20,2\n" + c.line + "\nIBM,2026-12-22,3\n");
+        auto r = run(dir, {"r.csv"});
+        EXPECT_EQ(r.status, 0) << c.told;
+        EXPECT_BYTES("P 2026-12-20 IBM 2.00 USD\nP 2026-12-22 IBM 3.00 USD\n", r.out) << c.told;
+        EXPECT_BYTES("pricedb: r.csv:2: " + c.told + "\n", r.err) << c.told;
+    }
+}
+
+TEST(Pricedb, TheFormatsRuleForSymbolsDecidesWhichAreWritten) {
+    struct symbol_case {
+        std::string symbol;  // as it stands in the file
+        std::string ledger;  // as ledger and hledger get it, empty: no line
+        std::string beancount;
+        std::string csv;
+    };
+    const symbol_case cases[] = {
+        {"IBM", "IBM", "IBM", "IBM"},
+        {"ibm", "ibm", "IBM", "ibm"},
+        {"T", "T", "", "T"},
+        {"BRK.B", "\"BRK.B\"", "BRK.B", "BRK.B"},
+        {"EXI5", "\"EXI5\"", "EXI5", "EXI5"},
+        {"5X", "\"5X\"", "", "5X"},
+        {"A'B_C-D", "\"A'B_C-D\"", "A'B_C-D", "A'B_C-D"},
+        {"AB-", "\"AB-\"", "", "AB-"},
+        {std::string(24, 'X'), std::string(24, 'X'), std::string(24, 'X'), std::string(24, 'X')},
+        {std::string(25, 'X'), std::string(25, 'X'), "", std::string(25, 'X')},
+        {"\xc3\x84RZ", "\"\xc3\x84RZ\"", "", "\xc3\x84RZ"},
+        {"\"A,B\"", "\"A,B\"", "", "\"A,B\""},
+        {"\"A B\"", "", "", "A B"},
+        {"\"A\"\"B\"", "", "", "\"A\"\"B\""},
+    };
+    for (const auto& c : cases) {
+        harness::scratch dir;
+        dir.put("s.csv", c.symbol + ",2026-12-21,1\n");
+        auto ledger = run(dir, {"s.csv"});
+        auto beancount = run(dir, {"-f", "beancount", "s.csv"});
+        auto csv = run(dir, {"-f", "csv", "s.csv"});
+        EXPECT_BYTES(c.ledger.empty() ? "" : "P 2026-12-21 " + c.ledger + " 1.00 USD\n", ledger.out)
+            << c.symbol;
+        EXPECT_BYTES(c.beancount.empty() ? "" : "2026-12-21 price " + c.beancount + " 1.00 USD\n",
+                     beancount.out)
+            << c.symbol;
+        EXPECT_BYTES("symbol,date,price\n" + c.csv + ",2026-12-21,1.00\n", csv.out) << c.symbol;
+        EXPECT_EQ(ledger.err.empty(), !c.ledger.empty()) << c.symbol << ": " << ledger.err;
+        EXPECT_EQ(beancount.err.empty(), !c.beancount.empty()) << c.symbol << ": " << beancount.err;
+        EXPECT_EQ(ledger.status + beancount.status + csv.status, 0) << c.symbol;
+    }
+}
+
+TEST(Pricedb, TellsTenReasonsAFileThenTheirCountAndWithQOnlyTheCount) {
+    std::string bad;
+    for (int i = 0; i < 13; ++i)
+        bad += "IBM,x" + std::to_string(i) + ",1\n";
+    harness::scratch dir;
+    dir.put("a.csv", bad + "IBM,2026-12-21,1\n");
+    dir.put("b.csv", "\"ZZZZ\"\nKO,1/2/26,N/A\n");
+    std::string told;
+    for (int i = 0; i < 10; ++i)
+        told += "pricedb: a.csv:" + std::to_string(i + 1) + ": not a date: \"x" +
+                std::to_string(i) + "\"\n";
+    auto r = run(dir, {"a.csv", "b.csv"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_BYTES("P 2026-12-21 IBM 1.00 USD\n", r.out);
+    EXPECT_BYTES(told + "pricedb: a.csv: 3 more lines gave no price\n" +
+                     "pricedb: b.csv:2: no price: \"N/A\"\n",
+                 r.err);
+    auto quiet = run(dir, {"-q", "a.csv", "b.csv"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_BYTES("P 2026-12-21 IBM 1.00 USD\n", quiet.out);
+    EXPECT_BYTES("pricedb: a.csv: 13 lines gave no price\npricedb: b.csv: 1 line gave no price\n",
+                 quiet.err);
+    // Eleven: one more line.
+    dir.put("c.csv", bad.substr(0, bad.find("IBM,x11")));
+    auto eleven = run(dir, {"c.csv"});
+    EXPECT_EQ(eleven.err.substr(eleven.err.rfind("pricedb:")),
+              "pricedb: c.csv: 1 more line gave no price\n");
+}
+
+TEST(Pricedb, FilesAndStandardInput) {
+    harness::scratch dir;
+    dir.put("ibm.us.csv", lines({"Date,Close", "2026-12-21,150.25"}));
+    dir.put("a.csv", "A,2026-12-21,1\n");
+    ASSERT_EQ(mkdir(dir.at("sub").c_str(), 0755), 0);
+    dir.put("sub/ko.txt", lines({"Date,Close", "2026-12-21,63.18"}));
+    // Standard input without a file, and as "-" among files, in order.
+    auto stdin_only = run(dir, {}, "B,2026-12-21,2\n");
+    EXPECT_EQ(stdin_only.status, 0);
+    EXPECT_BYTES("P 2026-12-21 B 2.00 USD\n", stdin_only.out);
+    auto mixed = run(dir, {"a.csv", "-", "sub/ko.txt"}, "B,2026-12-21,2\n");
+    EXPECT_EQ(mixed.status, 0);
+    EXPECT_BYTES("P 2026-12-21 A 1.00 USD\nP 2026-12-21 B 2.00 USD\nP 2026-12-21 KO 63.18 USD\n",
+                 mixed.out);
+    EXPECT_BYTES("pricedb: sub/ko.txt: symbol KO, from the file's name\n", mixed.err);
+    // -q says nothing of the name; -s names the symbol.
+    auto quiet = run(dir, {"-q", "ibm.us.csv"});
+    EXPECT_BYTES("P 2026-12-21 IBM 150.25 USD\n", quiet.out);
+    EXPECT_BYTES("", quiet.err);
+    auto given = run(dir, {"-s", "BRK.B", "ibm.us.csv"});
+    EXPECT_BYTES("P 2026-12-21 \"BRK.B\" 150.25 USD\n", given.out);
+    EXPECT_BYTES("", given.err);
+    // Standard input with a header without a symbol column needs -s; the
+    // other files are read all the same.
+    auto unnamed = run(dir, {"-", "a.csv"}, lines({"Date,Close", "2026-12-21,1"}));
+    EXPECT_EQ(unnamed.status, 1);
+    EXPECT_BYTES("P 2026-12-21 A 1.00 USD\n", unnamed.out);
+    EXPECT_BYTES("pricedb: -:1: no symbol column: give the symbol with -s\n", unnamed.err);
+    auto with_s = run(dir, {"-s", "X"}, lines({"Date,Close", "2026-12-21,1"}));
+    EXPECT_EQ(with_s.status, 0);
+    EXPECT_BYTES("P 2026-12-21 X 1.00 USD\n", with_s.out);
+}
+
+TEST(Pricedb, AFileThatCannotBeReadIsToldAndTheOthersAreRead) {
+    harness::scratch dir;
+    dir.put("a.csv", "A,2026-12-21,1\n");
+    ASSERT_EQ(mkdir(dir.at("dir").c_str(), 0755), 0);
+    const std::string long_name(300, 'n');
+    auto r = run(dir, {"missing.csv", "a.csv", "dir", long_name, "nodir/x.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_BYTES("P 2026-12-21 A 1.00 USD\n", r.out);
+    EXPECT_BYTES(
+        "pricedb: missing.csv: No such file or directory\n"
+        "pricedb: dir: Is a directory\n"
+        "pricedb: " +
+            long_name +
+            ": file name longer than 255 characters\n"
+            "pricedb: nodir/x.csv: No such file or directory\n",
+        r.err);
+    EXPECT_EQ(dir.names(), (names{"a.csv", "dir"}));
+}
+
+TEST(Pricedb, AWrongOptionEndsTheRunWithTheUsage) {
+    struct option_case {
+        std::vector<std::string> args;
+        std::string told;
+    };
+    const option_case cases[] = {
+        {{"-f", "xml"}, "-f: not a format (ledger, hledger, beancount or csv): xml"},
+        {{"-c", "A B"}, "-c: a currency that ledger cannot read: A B"},
+        {{"-c", "$", "-f", "beancount"}, "-c: a currency that beancount cannot read: $"},
+        {{"-f", "beancount", "-c", "E"}, "-c: a currency that beancount cannot read: E"},
+        {{"-c", std::string(33, 'C')},
+         "-c: currency longer than 32 characters: " + std::string(33, 'C')},
+        {{"-s", ""}, "-s: symbol empty or longer than 32 characters: "},
+        {{"-s", "A;B"}, "-s: a symbol that ledger cannot read: A;B"},
+        {{"-f", "beancount", "-s", "T"}, "-s: a symbol that beancount cannot read: T"},
+        {{"-d", "13/45/26"}, "-d: not a date: 13/45/26"},
+        {{"-x"}, "unknown option: -x"},
+        {{"-qx"}, "unknown option: -x"},
+        {{"--frobnicate"}, "unknown option: --frobnicate"},
+        {{"-f"}, "option needs an argument: -f"},
+    };
+    for (const auto& c : cases) {
+        harness::scratch dir;
+        dir.put("a.csv", "A,2026-12-21,1\n");
+        std::vector<std::string> args = c.args;
+        args.push_back("a.csv");
+        if (c.args == std::vector<std::string>{"-f"})
+            args = c.args;
+        auto r = run(dir, args);
+        EXPECT_EQ(r.status, 1) << c.told;
+        EXPECT_BYTES("", r.out) << c.told;
+        EXPECT_BYTES("pricedb: " + c.told + "\n" + usage, r.err) << c.told;
+    }
+}
+
+TEST(Pricedb, HelpAndVersion) {
+    harness::scratch dir;
+    auto help = run(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind(usage, 0), 0u) << harness::show(help.out);
+    EXPECT_NE(help.out.find("pricedb quotes.csv >> prices.journal"), std::string::npos);
+    EXPECT_BYTES("", help.err);
+    auto version = run(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_BYTES(std::string("pricedb ") + setting_version + "\n", version.out);
+    // After the options, a file of either name is read.
+    dir.put("--help", "A,2026-12-21,1\n");
+    auto file = run(dir, {"--", "--help"});
+    EXPECT_EQ(file.status, 0);
+    EXPECT_BYTES("P 2026-12-21 A 1.00 USD\n", file.out);
+}
+
+// A standard output that takes nothing more (a full disk here) is told,
+// and the run ends with status 1.
+TEST(Pricedb, AWriteErrorIsToldWithStatusOne) {
+    harness::scratch dir;
+    std::string many;
+    for (int i = 0; i < 20000; ++i)
+        many += "IBM,2026-12-21," + std::to_string(i + 1) + "\n";
+    dir.put("many.csv", many);
+    // The limit holds for the standard error too: it must take the message.
+    for (long limit : {1000L, 300000L}) {
+        harness::run_options options;
+        options.capture_err = true;
+        options.file_size_limit = limit;
+        auto r = harness::run(dir, "pricedb", {"many.csv"}, options);
+        EXPECT_EQ(r.status, 1) << limit;
+        EXPECT_LE(r.out.size(), static_cast<size_t>(limit)) << limit;
+        EXPECT_BYTES("pricedb: write error: File too large\n", r.err) << limit;
+    }
+}
+
+}  // namespace
