@@ -12,7 +12,7 @@ set -euo pipefail
 build=$1
 source=$2
 version=$3
-tools=(winnower listprep todecimal risefind gaintotal linecut pricedb)
+tools=(winnower listprep todecimal risefind gaintotal linecut pricedb pricechart)
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -55,6 +55,9 @@ workflow() {
         if ready "$bin" risefind && [ -e '!HISTORY.TXT' ]; then
             run risefind.out "$bin/risefind" '!HISTORY.TXT'
         fi
+        if ready "$bin" pricechart; then
+            run pricechart.out "$bin/pricechart" HISTORY.TXT
+        fi
         if ready "$bin" gaintotal; then
             run gaintotal.out "$bin/gaintotal" HOLDINGS.TXT
         fi
@@ -84,7 +87,7 @@ license_terms_of() {
         sed 's/^ \.$//; t; s/^ \(..*\)$/\1/; t; s/^/not in the field: /'
 }
 
-# What an installed tree must hold: the six programs answering --help and
+# What an installed tree must hold: the programs answering --help and
 # --version, the manual pages as written (with the suffix SUFFIX of their
 # compression, if any), the README for the installed suite, the changelog of
 # this version, the licence as the copyright file, the sample data.
