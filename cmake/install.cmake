@@ -50,13 +50,16 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${TOOLS_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console tools that keep a stock portfolio in plain text files")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Six small programs that keep track of a stock portfolio in plain text files:
+    "Small programs that keep track of a stock portfolio in plain text files:
 listprep turns a ticker list into a control list, winnower picks the
 portfolio's lines out of a quote listing, todecimal turns fractional or
 decimal prices into hundredths, risefind keeps the days on which a price
 rose, gaintotal totals two value columns in place and linecut removes lines
-in place, each keeping a backup. Quoted listings with fractional prices and
-plain CSV files with the symbol first are read.")
+in place, each keeping a backup. pricedb writes the prices of the quote
+files as price history for plain-text accounting (ledger, hledger,
+beancount, CSV) and pricechart draws that history as an SVG chart or as
+sparklines on the terminal. Quoted listings with fractional prices, plain
+CSV files with the symbol first and daily-history downloads are read.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # The package holds its manual pages and changelog compressed, and its

@@ -5,25 +5,6 @@ namespace gaintotal {
 
 namespace {
 
-constexpr uint64_t field_bytes = 0x0000FFFFFFFFFFFF;  // the six bytes of a field word
-
-// The value of a field of blanks followed by digits, read from its word at
-// once (the first character in the low byte); -1 for any other field.
-int32_t plain_field_value(uint64_t word) {
-    // The leading blanks are the low bytes that are 0 in word ^ blanks; a
-    // field of blanks alone counts 0, as six of them.
-    uint64_t blanks_cleared = (word ^ (field_bytes & 0x2020202020202020)) | (uint64_t{1} << 48);
-    int blank_bits = __builtin_ctzll(blanks_cleared) & ~7;
-    // After them, digits only: a digit is a byte that becomes 0 to 9 when
-    // 0x30 is flipped off, and 0x76 more keeps it below 0x80.
-    uint64_t digits = (word ^ 0x3030303030303030) & (field_bytes << blank_bits) & field_bytes;
-    if (((digits | (digits + 0x7676767676767676)) & 0x8080808080808080) != 0)
-        return -1;
-    // A blank's low four bits are 0, a digit's are its value: eight decimal
-    // digits, two leading zeros and the six.
-    return static_cast<int32_t>(eight_digits_value(word << 16));
-}
-
 bool starts_with(text_view s, int at, const char* text, int length) {
     if (at + length > s.length)
         return false;
@@ -60,11 +41,9 @@ int32_t field_value(text_view line, int column) {
 // Performance-critical (gaintotal's whole run takes about 1.3 times a copy
 // of its input with it).
 bool usual_fields(text_view line, int32_t& first, int32_t& second) {
-    if (line.length < second_column + field_width - 1)
-        return false;
-    first = plain_field_value(word_at(line.chars + first_column - 1) & field_bytes);
-    second = plain_field_value(word_at(line.chars + second_column - 1) & field_bytes);
-    return (first | second) >= 0;
+    return line.length >= second_column + field_width - 1 &&
+           padded_numbers(line.chars + first_column - 1, line.chars + second_column - 1, first,
+                          second);
 }
 
 bool is_totals_line(text_view line) {

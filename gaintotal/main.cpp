@@ -43,7 +43,6 @@ line255 ratio_text;
 // The line end of the former content's first line, given to a last line
 // without one and to the closing lines.
 line_end usual_end;
-bool first_line_seen;
 
 // The closing lines of an earlier run, held until it is known whether they
 // end the file (then they are replaced) or not (then copied as they stand).
@@ -87,10 +86,11 @@ void hold(const line_text& line) {
 
 // Whether the line goes on the closing lines held so far.
 bool continues_closing_lines(const line_text& line) {
+    if (held == 0)
+        return line.text.length > 0 && line.text.chars[0] == 'T' && line.whole &&
+               line.text.length <= 255 && is_totals_line(line.text);
     if (!line.whole || line.text.length > 255)
         return false;
-    if (held == 0)
-        return is_totals_line(line.text);
     if (held == 1)
         return is_difference_line(line.text);
     if (held == 2)
@@ -118,11 +118,12 @@ void release_held_lines() {
 // it (1.3 times a copy of the input).
 [[gnu::flatten]] void take_lines() {
     line_text line;
-    while (next_line(input, line)) {
-        if (!first_line_seen) {
-            first_line_seen = true;
-            usual_end = line.end == line_end::none || !line.whole ? line_end::crlf : line.end;
-        }
+    if (!next_line(input, line)) {
+        check(at_input_eof);
+        return;
+    }
+    usual_end = line.end == line_end::none || !line.whole ? line_end::crlf : line.end;
+    do {
         if (continues_closing_lines(line)) {
             hold(line);
             continue;
@@ -135,7 +136,7 @@ void release_held_lines() {
             }
         }
         take_line(line);
-    }
+    } while (next_line(input, line));
     check(at_input_eof);
     // A block of closing lines that ends the file is replaced by the new
     // ones; a lone "Totals" line there is an ordinary last line.

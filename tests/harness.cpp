@@ -94,7 +94,11 @@ run_result run(const scratch& dir, const std::string& tool, const std::vector<st
     argv.push_back(nullptr);
     std::vector<std::string> env_text{"PATH=/usr/bin:/bin", "LC_ALL=C"};
     // The processor tier the suite runs under reaches the tools.
-    if (const char* tier = std::getenv("TOOLKIT_TIER"))
+    // (unless the test sets its own).
+    bool own_tier = std::any_of(options.env.begin(), options.env.end(), [](const std::string& e) {
+        return e.rfind("TOOLKIT_TIER=", 0) == 0;
+    });
+    if (const char* tier = std::getenv("TOOLKIT_TIER"); tier != nullptr && !own_tier)
         env_text.push_back(std::string("TOOLKIT_TIER=") + tier);
     env_text.insert(env_text.end(), options.env.begin(), options.env.end());
     std::vector<char*> envp;

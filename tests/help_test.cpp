@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "harness.h"
+#include "toolkit.h"
 
 namespace {
 
@@ -64,6 +65,37 @@ TEST(Help, OutputThatCannotBeWrittenFails) {
                 << program << " " << argument;
             EXPECT_EQ(dir.names(), std::vector<std::string>{"stderr"});
         }
+}
+
+// TOOLKIT_TIER chooses the processor tier of the byte kernels; one that is
+// unknown, or that the processor lacks, is said and fails the run.  A plain
+// build has no tiers and does not look.
+TEST(Help, ProcessorTierIsCheckedBeforeAnythingElse) {
+    struct tier_case {
+        std::string tier;
+        bool available;
+        std::string message;
+    };
+    bool wide = __builtin_cpu_supports("avx2");
+    const tier_case cases[] = {
+        {"portable", true, ""},
+        {"sse2", true, ""},
+        {"avx2", wide, "winnower: TOOLKIT_TIER=avx2: not available on this processor\n"},
+        {"avx512", false, "winnower: TOOLKIT_TIER=avx512: unknown\n"},
+        {"", true, ""},
+    };
+    for (const auto& c : cases) {
+        harness::scratch dir;
+        harness::run_options options;
+        options.env = {"TOOLKIT_TIER=" + c.tier};
+        options.capture_err = true;
+        auto r = harness::run(dir, "winnower", {"--version"}, options);
+        bool accepted = c.available || !fast_kernels;
+        EXPECT_EQ(r.status, accepted ? 0 : 1) << c.tier;
+        EXPECT_EQ(r.err, accepted ? "" : c.message) << c.tier;
+        EXPECT_EQ(r.out, accepted ? std::string("winnower ") + setting_version + "\r\n" : "")
+            << c.tier;
+    }
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST(ByteKernels, TextSearchOfEveryTierAsPlaceByPlace) {
         for (int round = 0; round < 20000; ++round) {
             // Few letters, so that needles are found; quotes, as in the
             // quoted names that pick the filter bytes another way.
-            const std::string alphabet = round % 2 ? "aAbB\"" : "abcABC\"\xe1\xc1@`[{";
+            const std::string alphabet = round % 2 ? "aAbBzZ\"" : "abcyzABCYZ\"\xe1\xc1@`[{";
             std::string s = random_text(g, between(g, 0, 300), alphabet);
             std::string needle = random_text(g, between(g, 1, 40), alphabet);
             if (round % 3 == 0 && s.size() >= needle.size() && !s.empty())
@@ -175,6 +175,38 @@ TEST(ByteKernels, SixteenByteMasksOfEveryTier) {
             from[i] = static_cast<byte>(round + i);
         sse2::copy_64_bytes(copy, from);
         ASSERT_EQ(std::memcmp(copy, from, 64), 0);
+#endif
+    }
+}
+
+TEST(ByteKernels, PaddedNumbersOfEveryTierAsParseIntReadsThem) {
+    generator g(14);
+    for (int round = 0; round < 50000; ++round) {
+        auto field = [&] {
+            std::string digits = random_text(g, between(g, 0, 6), "0123456789");
+            std::string f = std::string(6 - digits.size(), ' ') + digits;
+            if (between(g, 0, 3) == 0)  // anything at all in one place
+                f[static_cast<size_t>(between(g, 0, 5))] =
+                    static_cast<char>(between(g, 0, 3) ? " 0/:+-\t\xb0"[between(g, 0, 8)] : between(g, 0, 255));
+            return f;
+        };
+        padded p("xx" + field() + "yyyxx" + field());
+        const byte* a = p.bytes.data() + 2;
+        const byte* b = p.bytes.data() + 13;
+        int32_t want_first = 0, want_second = 0;
+        bool want = padded_numbers_plainly(a, b, want_first, want_second);
+        int32_t first = -1, second = -1;
+        ASSERT_EQ(portable::padded_numbers(a, b, first, second), want) << show(p.view());
+        if (want) {
+            ASSERT_EQ(first, want_first) << show(p.view());
+            ASSERT_EQ(second, want_second) << show(p.view());
+        }
+#if defined(TOOLKIT_X86_TIERS)
+        ASSERT_EQ(sse2::padded_numbers(a, b, first, second), want) << show(p.view());
+        if (want) {
+            ASSERT_EQ(first, want_first) << show(p.view());
+            ASSERT_EQ(second, want_second) << show(p.view());
+        }
 #endif
     }
 }
@@ -241,7 +273,7 @@ TEST(ToolKernels, WinnowerLookupAnswersAsTheRule) {
 // todecimal: what a line of a quote listing gives
 
 std::string plain_texts(text_view line) {
-    byte progress[made_text_room], listing[made_text_room];
+    byte progress[text_room], listing[text_room];
     conversion c = convert_line(line);
     std::string out(reinterpret_cast<const char*>(progress),
                     static_cast<size_t>(put_progress_text(line, c.name_length, progress)));
@@ -254,7 +286,7 @@ std::string plain_texts(text_view line) {
 
 // "" when the kernel does not take the line.
 std::string fast_texts(text_view line) {
-    byte progress[made_text_room], listing[made_text_room];
+    byte progress[text_room], listing[text_room];
     int progress_length = 0, listing_length = 0;
     if (!convert_usual_line(line, progress, progress_length, listing, listing_length))
         return "";

@@ -285,16 +285,34 @@ constexpr fraction_reach fraction_reaches[16] = {
     reach_of(6),  reach_of(7),  reach_of(8),  reach_of(9), reach_of(10), reach_of(11),
     reach_of(12), reach_of(13), reach_of(14), reach_of(0)};
 
+// A fraction of the table alone ("3/8", below a dollar), the whole price
+// up to its closing quote at q: cents gets the characters of its hundredths.
+bool read_fraction_alone(const byte* p, int q, unsigned& cents) {
+    const fraction_reach& reach = fraction_reaches[q & 15];
+    uint64_t text = word_at(p) & reach.mask;
+    uint64_t entry = fractions.entries[fraction_slot(text)];
+    if ((entry & 0xFFFF'FFFF'FFFF) != (text | reach.length) || q == 0)
+        return false;
+    cents = static_cast<unsigned>(entry >> 48);
+    return true;
+}
+
 // The common price at p, whose closing quote stands at q (below 16): whole
 // dollars of one to six digits, the first not 0, then nothing or a blank and
-// a fraction of the table.  Its value is the dollars' digits as they stand
-// followed by two of hundredths: whole gets the characters at p (the
-// dollars in its low whole_length bytes), cents the two characters of
-// hundredths.  False for a price of another form.
+// a fraction of the table, or such a fraction alone.  Its value is the
+// dollars' digits as they stand followed by two of hundredths: whole gets
+// the characters at p (the dollars in its low whole_length bytes, none for
+// a fraction alone), cents the two characters of hundredths.  False for a
+// price of another form.
 bool read_common_price(const byte* p, int q, uint64_t& whole, int& whole_length,
                        unsigned& cents) {
     unsigned gaps = ~digit_bits_16(p) & ((1u << q) - 1);
     int blank = __builtin_ctz(gaps | 1u << q);
+    if (p[blank] == '/') {
+        whole = 0;
+        whole_length = 0;
+        return read_fraction_alone(p, q, cents);
+    }
     // The fraction's characters after the blank, up to the closing quote,
     // none without a blank; looked up in any case (16 characters from p
     // can be read, and 8 from the 17th), as whether a fraction stands there
@@ -342,6 +360,18 @@ bool convert_usual_line(text_view line, byte* progress, int& progress_length, by
     progress[comma + progress_gap] = '\r';
     progress[comma + progress_gap + 1] = '\n';
     progress_length = comma + progress_gap + 2;
+    if (whole_length == 0) {
+        // Hundredths alone, at least four columns wide: a leading 0 of them
+        // is a blank too.
+        byte tens = static_cast<byte>(cents & 0xFF);
+        uint32_t value = uint32_t{' '} | uint32_t{' '} << 8 |
+                         uint32_t{tens == '0' ? byte{' '} : tens} << 16 | (cents >> 8) << 24;
+        std::memcpy(listing + value_column - 1, &value, 4);
+        listing[value_column + 3] = '\r';
+        listing[value_column + 4] = '\n';
+        listing_length = value_column + 5;
+        return true;
+    }
     // One digit of dollars and two of cents fill the four columns from the
     // second on; the value's 8-byte word reaches past its digits, which the
     // cents and the line end then cover.

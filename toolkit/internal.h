@@ -151,6 +151,7 @@ bool mark_line_stops(const byte* p, int n, uint64_t* marks);
 int find_text(text_view needle, text_view s, bool any_case);
 unsigned byte_bits_16(const byte* p, byte c);
 unsigned digit_bits_16(const byte* p);
+bool padded_numbers(const byte* a, const byte* b, int32_t& first, int32_t& second);
 }  // namespace portable
 
 #if defined(__x86_64__)
@@ -161,6 +162,7 @@ bool mark_line_stops(const byte* p, int n, uint64_t* marks);
 int find_text(text_view needle, text_view s, bool any_case);
 unsigned byte_bits_16(const byte* p, byte c);
 unsigned digit_bits_16(const byte* p);
+bool padded_numbers(const byte* a, const byte* b, int32_t& first, int32_t& second);
 }  // namespace sse2
 // The 16-byte masks have no wider version: those of sse2 serve.
 namespace avx2 {
@@ -175,5 +177,7 @@ bool mark_line_stops(const byte* p, int n, uint64_t* marks);
 void copy_64_bytes(byte* to, const byte* from);
 int find_text(text_view needle, text_view s, bool any_case);
 
-/// The plain rule the kernels are held to: the same search, place by place.
+/// The plain rules the kernels are held to: the same search, place by
+/// place, and the padded fields read as parse_int reads them.
 int find_text_plainly(text_view needle, text_view s, bool any_case);
+bool padded_numbers_plainly(const byte* a, const byte* b, int32_t& first, int32_t& second);

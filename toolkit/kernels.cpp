@@ -112,10 +112,39 @@ void choose_tier(const char* tool) {
     decided_tier();
 }
 
+namespace {
+
+// A field as parse_int reads it, when it is blanks followed by digits.
+bool padded_number_plainly(const byte* p, int32_t& value) {
+    int i = 0;
+    while (i < 6 && p[i] == ' ')
+        ++i;
+    value = 0;
+    for (; i < 6; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+        value = value * 10 + (p[i] - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+bool padded_numbers_plainly(const byte* a, const byte* b, int32_t& first, int32_t& second) {
+    bool both = padded_number_plainly(a, first);
+    return padded_number_plainly(b, second) && both;
+}
+
 int find_text_plainly(text_view needle, text_view s, bool any_case) {
-    for (int i = 0; i + needle.length <= s.length; ++i)
-        if (search::matches_at(s.chars + i, needle, any_case))
+    for (int i = 0; i + needle.length <= s.length; ++i) {
+        int k = 0;
+        while (k < needle.length &&
+               (any_case ? char_upcase(s.chars[i + k]) == char_upcase(needle.chars[k])
+                         : s.chars[i + k] == needle.chars[k]))
+            ++k;
+        if (k == needle.length)
             return i;
+    }
     return -1;
 }
 
@@ -153,6 +182,11 @@ unsigned byte_bits_16(const byte* p, byte c) {
                                                     : sse2::byte_bits_16(p, c);
 }
 
+bool padded_numbers(const byte* a, const byte* b, int32_t& first, int32_t& second) {
+    return portable_tier() ? portable::padded_numbers(a, b, first, second)
+                           : sse2::padded_numbers(a, b, first, second);
+}
+
 unsigned digit_bits_16(const byte* p) {
     return portable_tier() ? portable::digit_bits_16(p)
                                                     : sse2::digit_bits_16(p);
@@ -175,5 +209,9 @@ void copy_64_bytes(byte* to, const byte* from) { std::memcpy(to, from, 64); }
 unsigned byte_bits_16(const byte* p, byte c) { return portable::byte_bits_16(p, c); }
 
 unsigned digit_bits_16(const byte* p) { return portable::digit_bits_16(p); }
+
+bool padded_numbers(const byte* a, const byte* b, int32_t& first, int32_t& second) {
+    return portable::padded_numbers(a, b, first, second);
+}
 
 #endif

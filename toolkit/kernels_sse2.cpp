@@ -78,6 +78,36 @@ unsigned byte_bits_16(const byte* p, byte c) {
     return bits_of(_mm_cmpeq_epi8(load(p), _mm_set1_epi8(static_cast<char>(c))));
 }
 
+// Each field with the two characters before it in one half of a register,
+// its digits turned into numbers two, then four at a time.
+bool padded_numbers(const byte* a, const byte* b, int32_t& first, int32_t& second) {
+    __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a - 2)),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b - 2)));
+    __m128i values = _mm_sub_epi8(both, _mm_set1_epi8('0'));
+    __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+    __m128i blank = _mm_cmpeq_epi8(both, _mm_set1_epi8(' '));
+    unsigned digits = bits_of(digit), blanks = bits_of(blank);
+    constexpr unsigned fields = 0xFCFC;  // the last six bytes of each half
+    // Every character a blank or a digit, and the blanks of each field
+    // (bits 0 to 5 of each byte of leading) all in front.
+    unsigned leading = (blanks & fields) >> 2;
+    if (((digits | blanks) & fields) != fields || ((leading + 0x0101) & leading) != 0)
+        return false;
+    const __m128i field_bytes_only =
+        _mm_set_epi8(-1, -1, -1, -1, -1, -1, 0, 0, -1, -1, -1, -1, -1, -1, 0, 0);
+    values = _mm_and_si128(_mm_and_si128(values, digit), field_bytes_only);
+    const __m128i tens = _mm_set_epi16(1, 10, 1, 10, 1, 10, 1, 10);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(values, zero), tens),
+                                    _mm_madd_epi16(_mm_unpackhi_epi8(values, zero), tens));
+    __m128i fours = _mm_madd_epi16(pairs, _mm_set_epi16(1, 100, 1, 100, 1, 100, 1, 100));
+    alignas(16) int32_t parts[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(parts), fours);
+    first = parts[0] * 10000 + parts[1];
+    second = parts[2] * 10000 + parts[3];
+    return true;
+}
+
 unsigned digit_bits_16(const byte* p) {
     // Bytes above 127 compare as negative: never digits.
     __m128i chars = load(p);

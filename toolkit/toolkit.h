@@ -215,6 +215,12 @@ void write_line(line_file& f);
 void write_line_if(line_file& f, text_view text, bool keep);
 /// Writes the first count (0 to 64) of the 64 bytes at chars: a made text.
 void write_made_text(line_file& f, const byte* chars, int count);
+/// Where a text of up to 64 bytes can be made to go out next on f, counted
+/// then by write_made; nullptr when it must go by write_made_text (f is a
+/// terminal, its buffer is nearly full, a failure is pending).
+byte* made_text_room(line_file& f);
+/// Counts the count bytes made at made_text_room as written.
+void write_made(line_file& f, int count);
 /// Writes the text and the given line end (none writes none).
 void write_text_ended(line_file& f, text_view text, line_end end);
 /// Copies the line of in to out as it stood, line end and all, however long
@@ -274,6 +280,10 @@ void write_int(line_file& f, int64_t value, int width);
 unsigned byte_bits_16(const byte* p, byte c);
 /// A bit for each of the 16 bytes from p that is a digit 0 to 9.
 unsigned digit_bits_16(const byte* p);
+/// The numbers of the two six-character fields at a and b, when each is
+/// blanks followed by digits (blanks alone count 0); false for fields of any
+/// other kind.  The two characters in front of each field can be read.
+bool padded_numbers(const byte* a, const byte* b, int32_t& first, int32_t& second);
 /// The eight characters from p as one word, the first in the low byte.
 inline uint64_t word_at(const byte* p) {
     uint64_t word;

@@ -192,6 +192,13 @@ void write_made_text(line_file& file, const byte* chars, int count) {
         write_text(file, text_view(chars, count));
 }
 
+byte* made_text_room(line_file& file) {
+    file_state& f = state_of(file);
+    return fast_room(f) ? f.chunk() + f.pending : nullptr;
+}
+
+void write_made(line_file& file, int count) { state_of(file).pending += count; }
+
 void write_line_if(line_file& file, text_view text, bool keep) {
     file_state& f = state_of(file);
     // A line of at most 62 characters followed by its CR LF, as the read
