@@ -179,7 +179,8 @@ void draw_closes(std::string& svg, const price_series& s, const panel_scale& sca
     std::string line, marks;
     for (size_t i = 0; i < s.closes.size(); ++i) {
         double x = scale.x(s.closes[i].day), y = scale.y(s.closes[i].price);
-        line += (i == 0 ? "M" : "L") + point(x, y);
+        line += i == 0 ? "M" : "L";
+        line += point(x, y);
         if (i > 0 && s.closes[i].price > s.closes[i - 1].price)
             marks += "M" + point(x, y - 4) + "l3.5 6.5h-7z";
     }
@@ -215,7 +216,8 @@ void draw_columns(std::string& svg, const price_series& s, const panel_scale& sc
         double x = plot_left + static_cast<double>(i) + 0.5;
         bool rising = col.last >= col.first;
         double from = rising ? col.low : col.high, to = rising ? col.high : col.low;
-        line += (line.empty() ? "M" : "L") + point(x, scale.y(from));
+        line += line.empty() ? "M" : "L";
+        line += point(x, scale.y(from));
         if (col.high != col.low)
             line += "L" + point(x, scale.y(to));
     }
@@ -245,8 +247,10 @@ void draw_panel(std::string& svg, const price_series& s, int index) {
 // Both are XML already: the symbols are escaped one by one.
 std::string title_of(const series_set& set) {
     std::string title = "Closing prices of ";
-    for (size_t i = 0; i < set.charted.size(); ++i)
-        title += (i == 0 ? "" : ", ") + xml_text(set.charted[i].symbol);
+    for (size_t i = 0; i < set.charted.size(); ++i) {
+        title += i == 0 ? "" : ", ";
+        title += xml_text(set.charted[i].symbol);
+    }
     return title;
 }
 
