@@ -3,7 +3,9 @@
 // Every case runs with both, since they share the steps and the messages.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "harness.h"
@@ -371,6 +373,47 @@ TEST(Backup, BackupNameThatCannotBeReplacedStopsTheRun) {
             EXPECT_EQ(dir.names(), (std::vector<std::string>{"PORT.TXT", "PORT.bak"}))
                 << tool << ", " << c.what;
         }
+}
+
+// Ctrl-C while a large file is rewritten, by either tool: exit status 255,
+// the file and its older backup as they were, nothing left beside them.
+TEST(Backup, BreakInTheMiddleOfARewriteLeavesEveryFileAsItWas) {
+    std::string content;
+    while (content.size() < 30'000'000)
+        content += "STOCK        100  03/14/23      1          2\r\n";
+    for (std::string tool : both_tools) {
+        harness::scratch dir;
+        dir.put("PORT.TXT", content);
+        dir.put("PORT.bak", "older backup");
+        dir.put("answers", "PORT.TXT\n#\n");
+        pid_t pid = fork();
+        if (pid == 0) {
+            int in = open(dir.at("answers").c_str(), O_RDONLY);
+            int out = open("/dev/null", O_WRONLY);
+            if (in < 0 || out < 0 || chdir(dir.path.c_str()) != 0)
+                _exit(127);
+            dup2(in, 0);
+            dup2(out, 1);
+            std::string program = harness::tool_path(tool);
+            if (tool == "linecut")
+                execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            else
+                execl(program.c_str(), program.c_str(), "PORT.TXT", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Once the temporary file of the new content is there, the rewrite
+        // is under way.
+        for (int waited = 0; waited < 20000 && dir.names().size() < 4; ++waited)
+            usleep(100);
+        kill(pid, SIGINT);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << tool;
+        EXPECT_EQ(WEXITSTATUS(status), 255) << tool;
+        EXPECT_TRUE(dir.get("PORT.TXT") == content) << tool;
+        EXPECT_EQ(dir.get("PORT.bak"), "older backup") << tool;
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"PORT.TXT", "PORT.bak", "answers"})) << tool;
+    }
 }
 
 // The lowest descriptor free in a tool that this process starts: the tool
