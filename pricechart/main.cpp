@@ -105,15 +105,6 @@ int width_of(const char* text) {
     return *text == '\0' || value < 1 || value > widest ? -1 : value;
 }
 
-// The option getopt stopped at: a letter of a group of them, or a long one.
-const char* option_named(const char* argument) {
-    static char letter[3] = {'-', 0, 0};
-    if (optopt == 0)
-        return argument;
-    letter[1] = static_cast<char>(optopt);
-    return letter;
-}
-
 options read_options(int argc, char** argv) {
     static const option long_options[] = {
         {"help", no_argument, nullptr, 'h'},
@@ -162,9 +153,9 @@ options read_options(int argc, char** argv) {
                 o.quiet = true;
                 break;
             case ':':
-                wrong_usage("option needs an argument", option_named(argv[optind - 1]));
+                wrong_usage("option needs an argument", getopt_option_named(argv[optind - 1]));
             default:
-                wrong_usage("unknown option", option_named(argv[optind - 1]));
+                wrong_usage("unknown option", getopt_option_named(argv[optind - 1]));
         }
     }
     return o;

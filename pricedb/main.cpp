@@ -13,10 +13,6 @@
 #include <chrono>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "settings.h"
 #include "toolkit.h"
 
@@ -58,6 +54,10 @@ bstring<quote_symbol_limit> own_symbol;
 std::chrono::year_month_day default_date;
 bool has_default_date = false;
 int status = 0;
+// The characters of a line besides its symbol and its price (made_line_limit
+// and more when the currency's part is too long to make the line where it
+// goes out).
+int line_frame = 0;
 
 line_file input;
 quote_file reader;
@@ -171,42 +171,12 @@ bool is_utf8(text_view s) {
 // semicolon, a blank or a control character.
 enum class commodity_form : byte { bare, quoted, none };
 
-// The symbols of ASCII letters, digits and points are told in one look at
-// their 32 characters (a bit each): the letters, and the characters that
-// need a closer look (a double quote, a semicolon, a blank, a control
-// character, a byte past ASCII).
-struct symbol_marks {
-    unsigned letters, odd;
-};
+// A symbol as the formats take it: a price's, or one of the options'.
+using symbol_text = bstring<quote_symbol_limit>;
+static_assert(currency_limit == quote_symbol_limit);
 
-symbol_marks mark_symbol(const bstring<quote_symbol_limit>& s) {
-    unsigned letters = 0, odd = 0;
-#if defined(__SSE2__)
-    for (int k = 0; k < 2; ++k) {
-        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.at + 1 + 16 * k));
-        // Bytes past 127 compare as negative: never letters, always odd.
-        __m128i folded = _mm_or_si128(c, _mm_set1_epi8(0x20));
-        __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
-                                       _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
-        __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('"')),
-                                                    _mm_cmpeq_epi8(c, _mm_set1_epi8(';'))),
-                                       _mm_or_si128(_mm_cmplt_epi8(c, _mm_set1_epi8(' ' + 1)),
-                                                    _mm_cmpeq_epi8(c, _mm_set1_epi8(0x7F))));
-        letters |= static_cast<unsigned>(_mm_movemask_epi8(letter)) << (16 * k);
-        odd |= static_cast<unsigned>(_mm_movemask_epi8(special)) << (16 * k);
-    }
-#else
-    for (int i = 0; i < quote_symbol_limit; ++i) {
-        byte c = s.at[1 + i];
-        letters |= static_cast<unsigned>(is_letter(c)) << i;
-        odd |= static_cast<unsigned>(c == '"' || c == ';' || c <= ' ' || c >= 0x7F) << i;
-    }
-#endif
-    unsigned inside = s.at[0] >= 32 ? ~0u : (1u << s.at[0]) - 1;
-    return {letters & inside, odd & inside};
-}
-
-commodity_form ledger_form(text_view s) {
+// The rule, character by character.
+commodity_form ledger_form_plainly(text_view s) {
     bool letters = s.length > 0;
     for (int i = 0; i < s.length; ++i) {
         byte c = s.chars[i];
@@ -217,6 +187,20 @@ commodity_form ledger_form(text_view s) {
     if (letters)
         return commodity_form::bare;
     return s.length > 0 && is_utf8(s) ? commodity_form::quoted : commodity_form::none;
+}
+
+// Symbols of letters only, most of them, are told by one mask of their
+// characters (the room of a bounded string can be read whole): 2.39 times
+// a copy of the input, against 2.77 with the rule's loop, which stops at
+// lengths that vary from line to line.
+commodity_form ledger_form(const symbol_text& s) {
+    int n = s.at[0];
+    if (n >= 1 && n <= 16) {
+        unsigned inside = (1u << n) - 1;
+        if ((letter_bits_16(s.at + 1) & inside) == inside)
+            return commodity_form::bare;
+    }
+    return ledger_form_plainly(s);
 }
 
 // A beancount commodity, upper-cased into out; false when the symbol
@@ -235,9 +219,23 @@ bool beancount_form(text_view s, byte* out) {
     return true;
 }
 
-// The symbol as the format writes it, at out; its length, or -1 when the
-// format cannot hold it.
-int put_symbol(text_view s, byte* out) {
+// A bounded string at out, copied in one piece of part bytes, or of its
+// whole capacity when that is less (its text fits in the piece, and out
+// has room for the piece); the place after its text.
+template <int part, int N>
+byte* put_piece(byte* out, const bstring<N>& s) {
+    std::memcpy(out, s.at + 1, part < N ? part : N);
+    return out + s.at[0];
+}
+
+// Pieces of the whole capacity of each string: for the line's own buffer.
+constexpr int whole_pieces = 255;
+
+// The symbol as the format writes it, at out, which has room for its
+// pieces and its quotes; its length, or -1 when the format cannot hold it.
+template <int part>
+int put_symbol(const symbol_text& s, byte* out) {
+    int n = s.at[0];
     switch (chosen_format) {
         case format::ledger:
         case format::hledger: {
@@ -245,37 +243,36 @@ int put_symbol(text_view s, byte* out) {
             if (form == commodity_form::none)
                 return -1;
             if (form == commodity_form::bare) {
-                std::memcpy(out, s.chars, static_cast<size_t>(s.length));
-                return s.length;
+                put_piece<part>(out, s);
+                return n;
             }
             out[0] = '"';
-            std::memcpy(out + 1, s.chars, static_cast<size_t>(s.length));
-            out[s.length + 1] = '"';
-            return s.length + 2;
+            put_piece<part>(out + 1, s)[0] = '"';
+            return n + 2;
         }
         case format::beancount:
-            return beancount_form(s, out) ? s.length : -1;
+            return beancount_form(s, out) ? n : -1;
         case format::csv:
             break;
     }
     // CSV quotes a field that holds a comma or a double quote, and doubles
     // the double quotes inside.
     bool plain = true;
-    for (int i = 0; i < s.length; ++i)
-        plain = plain && s.chars[i] != ',' && s.chars[i] != '"';
+    for (int i = 1; i <= n; ++i)
+        plain = plain && s.at[i] != ',' && s.at[i] != '"';
     if (plain) {
-        std::memcpy(out, s.chars, static_cast<size_t>(s.length));
-        return s.length;
+        put_piece<part>(out, s);
+        return n;
     }
-    int n = 0;
-    out[n++] = '"';
-    for (int i = 0; i < s.length; ++i) {
-        if (s.chars[i] == '"')
-            out[n++] = '"';
-        out[n++] = s.chars[i];
+    int length = 0;
+    out[length++] = '"';
+    for (int i = 1; i <= n; ++i) {
+        if (s.at[i] == '"')
+            out[length++] = '"';
+        out[length++] = s.at[i];
     }
-    out[n++] = '"';
-    return n;
+    out[length++] = '"';
+    return length;
 }
 
 // The standard output took not every line: the run ends, as nothing more
@@ -297,87 +294,87 @@ byte* put(byte* out, text_view text) {
 // What became of a price.
 enum class written : byte { line, unreadable_symbol, symbol_is_currency };
 
-// A commodity priced in itself is no price (ledger even stops at it).
-bool is_currency(text_view symbol) {
-    if (chosen_format == format::csv || symbol.length != currency.at[0])
+// A commodity priced in itself is no price (ledger even stops at it): the
+// n characters at symbol, as the format wrote them, are the currency's.
+// Up to eight are compared as one word (the line's buffer can be read
+// past them), without a branch on the lengths (2.39 times a copy of the
+// input, against 2.56 with one).
+bool is_currency(const byte* symbol, int n) {
+    if (chosen_format == format::csv)
         return false;
-    for (int i = 0; i < symbol.length; ++i) {
-        byte c =
-            chosen_format == format::beancount ? char_upcase(symbol.chars[i]) : symbol.chars[i];
-        if (c != currency.at[1 + i])
-            return false;
+    if (n > 8)
+        return n == currency.at[0] && std::memcmp(symbol, currency.at + 1, 8) == 0 &&
+               std::memcmp(symbol + 8, currency.at + 9, static_cast<size_t>(n - 8)) == 0;
+    uint64_t differ = (word_at(symbol) ^ word_at(currency.at + 1)) & low_bytes(n);
+    return ((static_cast<uint64_t>(n ^ currency.at[0])) | differ) == 0;
+}
+
+// The line of a price at out, its parts copied in pieces of part bytes
+// (out has room for them past the line's end): the place after it, or
+// nullptr when the format cannot hold its symbol (why says so).
+template <int part>
+byte* make_line(const quote& q, byte* out, written& why) {
+    if (chosen_format == format::ledger || chosen_format == format::hledger) {
+        out[0] = 'P';
+        out[1] = ' ';
+        out = put_piece<part>(out + 2, q.date_text);
+        *out++ = ' ';
+    } else if (chosen_format == format::beancount) {
+        out = put(put_piece<part>(out, q.date_text), " price ");
     }
-    return true;
-}
-
-// A bounded string at out, copied in its whole capacity (the line's buffer
-// has room for what stands past its length); the place after its text.
-template <int N>
-byte* put_whole(byte* out, const bstring<N>& s) {
-    std::memcpy(out, s.at + 1, N);
-    return out + s.at[0];
-}
-
-// The symbol of a price as ledger and hledger write it, at out; the place
-// after it, or nullptr when they cannot read it.
-byte* put_ledger_symbol(byte* out, const bstring<quote_symbol_limit>& symbol) {
-    symbol_marks marks = mark_symbol(symbol);
-    unsigned all = symbol.at[0] >= 32 ? ~0u : (1u << symbol.at[0]) - 1;
-    commodity_form form = marks.odd != 0         ? ledger_form(symbol)
-                          : marks.letters == all ? commodity_form::bare
-                                                 : commodity_form::quoted;
-    if (form == commodity_form::none)
+    int symbol = put_symbol<part>(q.symbol, out);
+    why = symbol < 0 ? written::unreadable_symbol : written::symbol_is_currency;
+    // Quotes around the symbol are not its own (it cannot hold one then).
+    if (symbol < 0 || is_currency(out + (out[0] == '"'), q.symbol.at[0]))
         return nullptr;
-    if (form == commodity_form::bare)
-        return put_whole(out, symbol);
-    *out = '"';
-    out = put_whole(out + 1, symbol);
-    *out = '"';
-    return out + 1;
+    why = written::line;
+    out += symbol;
+    if (chosen_format == format::csv) {
+        *out++ = ',';
+        out = put_piece<part>(out, q.date_text);
+        *out++ = ',';
+    } else {
+        *out++ = ' ';
+        *out = '$';
+        out += dollar;
+    }
+    return put_piece<part>(put_piece<part>(out, q.price_text), after);
+}
+
+// The usual line is made where it goes out, its parts copied in pieces of
+// this many bytes, when they are no longer and the line's pieces stay
+// within the made text's 64 bytes (2.39 times a copy of the input, against
+// 2.50 made in a buffer of its own and copied).
+constexpr int made_piece = 16;
+constexpr int made_line_limit = 64 - made_piece;
+
+// The longest line the symbol and the price of q can make.
+int line_bound(const quote& q) {
+    int symbol = q.symbol.at[0];
+    int written = chosen_format == format::csv ? 2 * symbol + 2 : symbol + 2;
+    return written + q.price_text.at[0] + line_frame;
 }
 
 // The line of a price, when the format can hold its symbol.
 written write_price(const quote& q) {
-    // The line is made in a buffer of room for the fixed copies past its
-    // end, and goes out as a made text (up to 64 characters, the usual line).
-    byte line[line_room];
-    byte* const start = line;
-    byte* out = start;
-    if (chosen_format == format::ledger || chosen_format == format::hledger) {
-        out[0] = 'P';
-        out[1] = ' ';
-        out = put_whole(out + 2, q.date_text);
-        *out++ = ' ';
-        out = put_ledger_symbol(out, q.symbol);
-        if (out == nullptr)
-            return written::unreadable_symbol;
-        *out++ = ' ';
-        *out = '$';
-        out += dollar;
+    written why = written::line;
+    byte* room = nullptr;
+    if (q.symbol.at[0] <= made_piece && q.price_text.at[0] <= made_piece &&
+        line_bound(q) <= made_line_limit)
+        room = made_text_room(console_out);
+    if (room != nullptr) {
+        byte* end = make_line<made_piece>(q, room, why);
+        if (end != nullptr)
+            write_made(console_out, static_cast<int>(end - room));
     } else {
-        if (chosen_format == format::beancount)
-            out = put(put(out, q.date_text), " price ");
-        int symbol = put_symbol(q.symbol, out);
-        if (symbol < 0)
-            return written::unreadable_symbol;
-        out += symbol;
-        if (chosen_format == format::csv) {
-            *out++ = ',';
-            out = put(out, q.date_text);
-        }
-        *out++ = chosen_format == format::csv ? ',' : ' ';
+        byte line[line_room] = {};  // is_currency reads the symbol's word whole
+        byte* end = make_line<whole_pieces>(q, line, why);
+        if (end != nullptr)
+            write_text(console_out, text_view(line, static_cast<int>(end - line)));
     }
-    if (is_currency(q.symbol))
-        return written::symbol_is_currency;
-    out = put_whole(put_whole(out, q.price_text), after);
-    auto length = static_cast<int>(out - start);
-    if (length <= 64)
-        write_made_text(console_out, start, length);
-    else
-        write_text(console_out, text_view(start, length));
     if (io_failure_pending())
         output_failed();
-    return written::line;
+    return why;
 }
 
 // Tells why the line gave no price, when it is one of those to tell.
@@ -404,8 +401,10 @@ void tell_symbol_fault(const char* name, const quote& q, written why) {
 }
 
 // Reads every line of the open input; false when the file's symbol is
-// missing (the rest of it is not read).
-bool read_prices(const char* name) {
+// missing (the rest of it is not read).  Performance-critical: the line
+// loop with everything it calls built into it (2.39 times a copy of the
+// input, against 2.52 with the calls).
+[[gnu::flatten]] bool read_prices(const char* name) {
     line_text line;
     while (next_line(input, line)) {
         switch (read_quote_line(reader, line.text, line.whole, price)) {
@@ -499,7 +498,7 @@ void take_currency(const char* name) {
         dollar = true;
     } else if (ledger_like || chosen_format == format::beancount) {
         *out++ = ' ';
-        int n = put_symbol(c, out);
+        int n = put_symbol<whole_pieces>(currency, out);
         if (n < 0)
             unreadable("-c", "currency", name);
         bool quoted = out[0] == '"';
@@ -508,6 +507,10 @@ void take_currency(const char* name) {
     }
     *out++ = '\n';
     after.at[0] = static_cast<byte>(out - (after.at + 1));
+    constexpr int date = 10;  // YYYY-MM-DD
+    int prefix = ledger_like ? 3 + date : chosen_format == format::beancount ? 7 + date : 0;
+    int middle = chosen_format == format::csv ? 2 + date : 1 + dollar;
+    line_frame = prefix + middle + (after.at[0] <= made_piece ? after.at[0] : made_line_limit);
 }
 
 void take_symbol(const char* symbol) {
@@ -515,24 +518,15 @@ void take_symbol(const char* symbol) {
     byte room[2 * quote_symbol_limit + 2];
     if (s.length == 0 || s.length > quote_symbol_limit)
         usage_error("-s: symbol empty or longer than 32 characters", symbol);
-    if (put_symbol(s, room) < 0)
-        unreadable("-s", "symbol", symbol);
     text_assign(own_symbol, s);
+    if (put_symbol<whole_pieces>(own_symbol, room) < 0)
+        unreadable("-s", "symbol", symbol);
 }
 
 void take_date(const char* date) {
     if (!read_quote_date(c_text(date), default_date))
         usage_error("-d: not a date", date);
     has_default_date = true;
-}
-
-// The option getopt stopped at: a letter of a group of them, or a long one.
-const char* option_named(const char* argument) {
-    static char letter[3] = {'-', 0, 0};
-    if (optopt == 0)
-        return argument;
-    letter[1] = static_cast<char>(optopt);
-    return letter;
 }
 
 // The options; the index of the first file name, or -1 after --help and
@@ -572,9 +566,9 @@ int take_options(int argc, char** argv) {
                 write_text(console_out, "\n");
                 return -1;
             case ':':
-                usage_error("option needs an argument", option_named(argv[optind - 1]));
+                usage_error("option needs an argument", getopt_option_named(argv[optind - 1]));
             default:
-                usage_error("unknown option", option_named(argv[optind - 1]));
+                usage_error("unknown option", getopt_option_named(argv[optind - 1]));
         }
     }
     // The options are checked against the format once all are known.

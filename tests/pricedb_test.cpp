@@ -200,6 +200,16 @@ TEST(Pricedb, TheFormatsRuleForSymbolsDecidesWhichAreWritten) {
         {"5X", "\"5X\"", "", "5X"},
         {"A'B_C-D", "\"A'B_C-D\"", "A'B_C-D", "A'B_C-D"},
         {"AB-", "\"AB-\"", "", "AB-"},
+        // Up to 16 characters, the letters are told at once; past them, and
+        // with any other character, one by one.
+        {"AbCdEfGhIjKlMnOp", "AbCdEfGhIjKlMnOp", "ABCDEFGHIJKLMNOP", "AbCdEfGhIjKlMnOp"},
+        {"AbCdEfGhIjKlMnOpQ", "AbCdEfGhIjKlMnOpQ", "ABCDEFGHIJKLMNOPQ", "AbCdEfGhIjKlMnOpQ"},
+        {"ABCDEFGHIJKLMNO.", "\"ABCDEFGHIJKLMNO.\"", "", "ABCDEFGHIJKLMNO."},
+        {"ABCDEFGHIJKLMNOP.", "\"ABCDEFGHIJKLMNOP.\"", "", "ABCDEFGHIJKLMNOP."},
+        {"A@", "\"A@\"", "", "A@"},
+        {"Z[", "\"Z[\"", "", "Z["},
+        {"a`", "\"a`\"", "", "a`"},
+        {"z{", "\"z{\"", "", "z{"},
         {std::string(24, 'X'), std::string(24, 'X'), std::string(24, 'X'), std::string(24, 'X')},
         {std::string(25, 'X'), std::string(25, 'X'), "", std::string(25, 'X')},
         {"\xc3\x84RZ", "\"\xc3\x84RZ\"", "", "\xc3\x84RZ"},
@@ -222,6 +232,57 @@ TEST(Pricedb, TheFormatsRuleForSymbolsDecidesWhichAreWritten) {
         EXPECT_EQ(ledger.err.empty(), !c.ledger.empty()) << c.symbol << ": " << ledger.err;
         EXPECT_EQ(beancount.err.empty(), !c.beancount.empty()) << c.symbol << ": " << beancount.err;
         EXPECT_EQ(ledger.status + beancount.status + csv.status, 0) << c.symbol;
+    }
+}
+
+// A line is made where it goes out when its parts are short, else in a
+// buffer of its own: the same bytes either way, in every format, for
+// symbols and prices of every length and a currency long or short.
+TEST(Pricedb, EveryLineIsTheSameWhereverItIsMade) {
+    const std::string prices[][2] = {{"1", "1.00"},
+                                     {"40 13/16", "40.8125"},
+                                     {"1/64", "0.015625"},
+                                     {"999999999999.99", "999999999999.99"},
+                                     {"0.123456789012345", "0.123456789012345"},
+                                     {"12 2/3", "12.666667"}};
+    std::string input;
+    std::vector<std::pair<std::string, std::string>> lines;  // symbol, price
+    for (int length = 1; length <= 24; ++length) {
+        for (const auto& price : prices) {
+            std::string symbol(static_cast<size_t>(length), static_cast<char>('A' + length));
+            input += symbol + ",2026-12-21," + price[0] + "\n";
+            lines.emplace_back(symbol, price[1]);
+        }
+    }
+    const std::string long_currency(20, 'C');
+    struct format_case {
+        std::vector<std::string> args;
+        std::string before, middle, after;  // around the symbol and the price
+    };
+    const format_case cases[] = {
+        {{}, "P 2026-12-21 ", " ", " USD\n"},
+        {{"-c", "$"}, "P 2026-12-21 ", " $", "\n"},
+        {{"-c", long_currency}, "P 2026-12-21 ", " ", " " + long_currency + "\n"},
+        {{"-f", "beancount"}, "2026-12-21 price ", " ", " USD\n"},
+        {{"-f", "beancount", "-c", long_currency},
+         "2026-12-21 price ",
+         " ",
+         " " + long_currency + "\n"},
+        {{"-f", "csv"}, "", ",2026-12-21,", "\n"},
+    };
+    for (const auto& c : cases) {
+        harness::scratch dir;
+        dir.put("q.csv", input);
+        std::vector<std::string> args = c.args;
+        args.push_back("q.csv");
+        auto r = run(dir, args);
+        std::string expected = c.args.size() > 1 && c.args[1] == "csv" ? "symbol,date,price\n" : "";
+        bool beancount = c.args.size() > 1 && c.args[1] == "beancount";
+        for (const auto& [symbol, price] : lines)
+            if (!beancount || symbol.size() > 1)  // its commodities have two letters or more
+                expected += c.before + symbol + c.middle + price + c.after;
+        EXPECT_EQ(r.status, 0) << testing::PrintToString(c.args);
+        EXPECT_BYTES(expected, r.out) << testing::PrintToString(c.args);
     }
 }
 

@@ -46,6 +46,8 @@ bool directory_part_missing(text_view name) {
 
 }  // namespace
 
+bool io_failure_pending() { return result_code != 0; }
+
 const char* io_failure_text() {
     if (result_errno != 0)
         return std::strerror(result_errno);

@@ -151,6 +151,7 @@ bool mark_line_stops(const byte* p, int n, uint64_t* marks);
 int find_text(text_view needle, text_view s, bool any_case);
 unsigned byte_bits_16(const byte* p, byte c);
 unsigned digit_bits_16(const byte* p);
+unsigned letter_bits_16(const byte* p);
 bool padded_numbers(const byte* a, const byte* b, int32_t& first, int32_t& second);
 }  // namespace portable
 
@@ -162,6 +163,7 @@ bool mark_line_stops(const byte* p, int n, uint64_t* marks);
 int find_text(text_view needle, text_view s, bool any_case);
 unsigned byte_bits_16(const byte* p, byte c);
 unsigned digit_bits_16(const byte* p);
+unsigned letter_bits_16(const byte* p);
 bool padded_numbers(const byte* a, const byte* b, int32_t& first, int32_t& second);
 }  // namespace sse2
 // The 16-byte masks have no wider version: those of sse2 serve.

@@ -192,6 +192,10 @@ unsigned digit_bits_16(const byte* p) {
                                                     : sse2::digit_bits_16(p);
 }
 
+unsigned letter_bits_16(const byte* p) {
+    return portable_tier() ? portable::letter_bits_16(p) : sse2::letter_bits_16(p);
+}
+
 #else
 
 bool mark_line_stops(const byte* p, int n, uint64_t* marks) {
@@ -209,6 +213,8 @@ void copy_64_bytes(byte* to, const byte* from) { std::memcpy(to, from, 64); }
 unsigned byte_bits_16(const byte* p, byte c) { return portable::byte_bits_16(p, c); }
 
 unsigned digit_bits_16(const byte* p) { return portable::digit_bits_16(p); }
+
+unsigned letter_bits_16(const byte* p) { return portable::letter_bits_16(p); }
 
 bool padded_numbers(const byte* a, const byte* b, int32_t& first, int32_t& second) {
     return portable::padded_numbers(a, b, first, second);

@@ -66,4 +66,13 @@ unsigned digit_bits_16(const byte* p) {
     return bits;
 }
 
+unsigned letter_bits_16(const byte* p) {
+    unsigned bits = 0;
+    for (int i = 0; i < 16; ++i) {
+        bool letter = (p[i] >= 'A' && p[i] <= 'Z') || (p[i] >= 'a' && p[i] <= 'z');
+        bits |= static_cast<unsigned>(letter) << i;
+    }
+    return bits;
+}
+
 }  // namespace portable

@@ -115,6 +115,14 @@ unsigned digit_bits_16(const byte* p) {
                                  _mm_cmplt_epi8(chars, _mm_set1_epi8('9' + 1))));
 }
 
+unsigned letter_bits_16(const byte* p) {
+    // A letter of either case is a to z once 0x20 is set; bytes above 127
+    // compare as negative: never letters.
+    __m128i folded = _mm_or_si128(load(p), _mm_set1_epi8(0x20));
+    return bits_of(_mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                 _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1))));
+}
+
 }  // namespace sse2
 
 #endif

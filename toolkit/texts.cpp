@@ -1,6 +1,8 @@
 // Texts that several tools print: the usage text and the version for
 // "--help" and "--version" alone on the command line (a file of either name
 // is still reached as ./--help), and the credit lines.
+#include <getopt.h>
+
 #include <cstring>
 #include <initializer_list>
 
@@ -47,6 +49,14 @@ void write_credit_lines(place where) {
     write_text(console_out, " Zorodada cd rom collection.");
     write_line(console_out);
     check(where);
+}
+
+const char* getopt_option_named(const char* argument) {
+    static char letter[3] = {'-', 0, 0};
+    if (optopt == 0)
+        return argument;
+    letter[1] = static_cast<char>(optopt);
+    return letter;
 }
 
 void write_console_line(text_view text, place where) {

@@ -127,6 +127,9 @@ uint16_t io_result();
 /// The system's text for the failure behind the pending result code ("No
 /// such file or directory"), for the tools that follow Unix conventions.
 const char* io_failure_text();
+/// True when a failure is pending in the result code (io_result takes it):
+/// for a tool that must tell a failed write from a failed read at once.
+bool io_failure_pending();
 /// Stops the run when the result code is not 0 (a checked operation).
 void check(place where);
 /// Ends the run with the stop message and the code's low 8 bits as exit status.
@@ -280,6 +283,8 @@ void write_int(line_file& f, int64_t value, int width);
 unsigned byte_bits_16(const byte* p, byte c);
 /// A bit for each of the 16 bytes from p that is a digit 0 to 9.
 unsigned digit_bits_16(const byte* p);
+/// A bit for each of the 16 bytes from p that is a letter, A to Z or a to z.
+unsigned letter_bits_16(const byte* p);
 /// The numbers of the two six-character fields at a and b, when each is
 /// blanks followed by digits (blanks alone count 0); false for fields of any
 /// other kind.  The two characters in front of each field can be read.
@@ -363,6 +368,9 @@ void commit_rewrite(line_file& output, text_view file, text_view backup, place a
 /// With "--help" or "--version" as the sole argument, prints the usage text
 /// or the version and ends the run with exit status 0; otherwise returns.
 void offer_help(const char* tool, const char* usage);
+/// The option getopt stopped at (a letter of a group of them, or a long
+/// one given as argument), for the messages of the tools with options.
+const char* getopt_option_named(const char* argument);
 /// Writes text and a line end to console_out, checked at the given place.
 void write_console_line(text_view text, place where);
 /// The two credit lines with the build-time author and collection names.
@@ -495,6 +503,3 @@ const char* quote_fault_text(quote_fault fault);
 bool count_quote_fault(quote_file& file, bool quiet);
 /// The file's lines that gave no price and whose reason was not told.
 int64_t untold_quote_faults(const quote_file& file, bool quiet);
-/// True when a failure is pending in the result code (io_result takes it):
-/// for a tool that must tell a failed write from a failed read at once.
-bool io_failure_pending();
