@@ -65,7 +65,7 @@ void add_to_totals(text_view text) {
 // A line of the file: counted, and written as it stood; a last line
 // without a line end gets the usual one.
 void take_line(line_text& line) {
-    add_to_totals(text_first(line.text, 255));
+    add_to_totals(line.text);  // the fields stand within the first 255 characters
     if (copy_line(output, input, line) == line_end::none)
         write_text_ended(output, "", usual_end);
     check(at_line_write);

@@ -54,6 +54,25 @@ void make_name_piece() {
     text_assign(ticker, text_copy(ticker, 1, text_length(ticker) - 1));
 }
 
+// The line loop with everything it calls built into it (listprep's whole
+// run takes about 16 times a copy of its ticker list).
+[[gnu::flatten]] void convert_tickers() {
+    line_text line;
+    while (next_line(tickers, line)) {
+        text_assign(ticker, line.text);  // only the first 8 characters count
+        // An empty line is skipped like a line that begins with a blank.
+        if (text_length(ticker) == 0 || text_char(ticker, 1, at_first_char) == ' ')
+            continue;
+        make_name_piece();
+        text_append(pending_line, ticker);
+        if (text_length(pending_line) > control_line_limit) {
+            write_control_line(at_line_write);
+            text_assign(pending_line, "");
+        }
+    }
+    check(at_tickers_read);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,20 +103,7 @@ int main(int argc, char** argv) {
     open_write(control_list, "RORORUDA.LST");
     check(at_create_list);
 
-    line_text line;
-    while (next_line(tickers, line)) {
-        text_assign(ticker, line.text);  // only the first 8 characters count
-        // An empty line is skipped like a line that begins with a blank.
-        if (text_length(ticker) == 0 || text_char(ticker, 1, at_first_char) == ' ')
-            continue;
-        make_name_piece();
-        text_append(pending_line, ticker);
-        if (text_length(pending_line) > control_line_limit) {
-            write_control_line(at_line_write);
-            text_assign(pending_line, "");
-        }
-    }
-    check(at_tickers_read);
+    convert_tickers();
     write_control_line(at_last_write);
     close_file(tickers);
     check(at_tickers_close);

@@ -162,6 +162,11 @@ bool mark_line_stops(const byte* p, int n, uint64_t* marks) {
 int find_text(text_view needle, text_view s, bool any_case) {
     if (!fast_kernels)
         return find_text_plainly(needle, s, any_case);
+    // A text with fewer than 16 places for the needle, as a ticker or a key
+    // is, is looked at place by place in every tier: no vector search pays
+    // for its start there.
+    if (s.length - needle.length < 15)
+        return search::scan_places(needle, s, 0, search::filter_for(needle, any_case), any_case);
     kernel_tier tier = decided_tier();
     if (tier == kernel_tier::avx2)
         return avx2::find_text(needle, s, any_case);

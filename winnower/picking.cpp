@@ -38,27 +38,28 @@ bool stands_at(const name_set& names, int start, text_view name) {
     return std::memcmp(listed, name.chars, static_cast<size_t>(name.length)) == 0;
 }
 
-// The slot that holds the name, or, when none does, minus one less the
-// empty slot where it belongs.  Slots are taken in order and never given
-// up, so an empty slot in a group ends the search.
+// The slot that holds the name; when none does, -1, or with find_room minus
+// one less the empty slot where it belongs.  Slots are taken in order and
+// never given up, so an empty slot in a group ends the search.
+template <bool find_room>
 int slot_for(const name_set& names, text_view name) {
     uint64_t h = hash_of(name);
     byte tag = tag_of(h);
     for (uint32_t g = static_cast<uint32_t>(h >> names.group_shift);; g = (g + 1) & names.group_mask) {
         const byte* group = names.tags + g * name_set::group_size;
-        int first = static_cast<int>(g) * name_set::group_size;
         for (unsigned hits = byte_bits_16(group, tag); hits != 0; hits &= hits - 1) {
-            int slot = first + __builtin_ctz(hits);
+            int slot = static_cast<int>(g) * name_set::group_size + __builtin_ctz(hits);
             if (stands_at(names, names.starts[slot], name))
                 return slot;
         }
         unsigned empty = byte_bits_16(group, 0);
         if (empty != 0)
-            return -1 - (first + __builtin_ctz(empty));
+            return find_room ? -1 - (static_cast<int>(g) * name_set::group_size + __builtin_ctz(empty))
+                             : -1;
     }
 }
 
-bool is_listed(const name_set& names, text_view name) { return slot_for(names, name) >= 0; }
+bool is_listed(const name_set& names, text_view name) { return slot_for<false>(names, name) >= 0; }
 
 }  // namespace
 
@@ -117,7 +118,7 @@ void index_names(name_set& names, const control_table& table) {
             continue;
         if (open_quote >= 0) {
             text_view name(names.text + open_quote + 1, i - open_quote - 1);
-            int slot = slot_for(names, name);
+            int slot = slot_for<true>(names, name);
             if (slot < 0) {
                 names.tags[-1 - slot] = tag_of(hash_of(name));
                 names.starts[-1 - slot] = static_cast<uint16_t>(open_quote + 1);
