@@ -82,8 +82,7 @@ void reset(file_state& f, text_view name) {
     f.fast_write = false;
     f.device = f.standard = false;
     f.run_output = nullptr;
-    f.run_start = nullptr;
-    f.run_length = 0;
+    f.run_start = f.run_end = f.run_limit = nullptr;
     f.fd = -1;
 }
 

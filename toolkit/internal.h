@@ -66,7 +66,8 @@ struct file_state {
     uint64_t passed = 0;                 // bytes passed on to the system
     // Lines of an input buffer copied as they stand, not yet put in.
     const byte* run_start = nullptr;
-    int run_length = 0;
+    const byte* run_end = nullptr;    // none while there is no run
+    const byte* run_limit = nullptr;  // where the run would fill the buffer
     // On a page boundary: the system copies to and from it fastest there
     // (some processors copy several times slower when the source and the
     // target lie a few bytes apart within their pages).

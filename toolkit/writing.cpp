@@ -107,40 +107,42 @@ void pass_on(file_state& f, int count) {
 
 void update_fast_write(file_state& f) {
     f.fast_write =
-        f.mode == file_mode::writing && !f.device && f.run_length == 0 && result_code == 0;
+        f.mode == file_mode::writing && !f.device && f.run_end == nullptr && result_code == 0;
 }
 
 void end_line_run(file_state& f) {
-    if (f.run_length == 0)
+    if (f.run_end == nullptr)
         return;
-    int n = f.run_length;
-    f.run_length = 0;
+    const byte* start = f.run_start;
+    auto n = static_cast<int>(f.run_end - start);
+    f.run_start = f.run_end = f.run_limit = nullptr;
     update_fast_write(f);
-    put(f, f.run_start, n);
+    put(f, start, n);
 }
 
 void add_to_run(file_state& out, file_state& in, const byte* p, int n) {
     // The usual case: the bytes follow the run, which still fits in the
     // buffer.  (A run begun stays unwritten while a failure is pending.)
-    if (out.run_length > 0 && p == out.run_start + out.run_length &&
-        out.pending + out.run_length + n < chunk_size) {
-        out.run_length += n;
+    if (p == out.run_end && p + n < out.run_limit) {
+        out.run_end = p + n;
         return;
     }
     if (!writing_allowed(out))
         return;
-    if (out.run_length > 0 && p == out.run_start + out.run_length) {
-        out.run_length += n;
+    if (p == out.run_end) {
+        out.run_end = p + n;
     } else {
         end_line_run(out);
         out.run_start = p;
-        out.run_length = n;
+        out.run_end = p + n;
+        // The run may grow up to where it would fill the buffer.
+        out.run_limit = p + (chunk_size - out.pending);
         out.fast_write = false;
         in.run_output = &out;
     }
     // Put in once it fills the buffer, so that the file gets it as it would
     // line by line (and a failure shows at the line that met it).
-    if (out.device || out.pending + out.run_length >= chunk_size)
+    if (out.device || out.run_end >= out.run_limit)
         end_line_run(out);
     end_write(out);
 }
