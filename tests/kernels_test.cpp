@@ -170,12 +170,12 @@ TEST(ByteKernels, SixteenByteMasksOfEveryTier) {
 #if defined(TOOLKIT_X86_TIERS)
         ASSERT_EQ(sse2::byte_bits_16(p, c), bytes);
         ASSERT_EQ(sse2::digit_bits_16(p), digits);
-        byte copy[64] = {}, from[64];
-        for (int i = 0; i < 64; ++i)
-            from[i] = static_cast<byte>(round + i);
-        sse2::copy_64_bytes(copy, from);
-        ASSERT_EQ(std::memcmp(copy, from, 64), 0);
 #endif
+        byte copy[64 + 1] = {}, from[64 + 1];
+        for (int i = 0; i < 65; ++i)
+            from[i] = static_cast<byte>(round + i);
+        portable::copy_64_bytes(copy + round % 2, from + round % 2);
+        ASSERT_EQ(std::memcmp(copy + round % 2, from + round % 2, 64), 0);
     }
 }
 

@@ -148,6 +148,7 @@ bool tier_available(kernel_tier tier);
 /// s, letters a to z in either case when any_case; -1 if none.
 /// The 16-byte masks of toolkit.h.
 namespace portable {
+void copy_64_bytes(byte* to, const byte* from);
 bool mark_line_stops(const byte* p, int n, uint64_t* marks);
 int find_text(text_view needle, text_view s, bool any_case);
 unsigned byte_bits_16(const byte* p, byte c);
@@ -159,7 +160,6 @@ bool padded_numbers(const byte* a, const byte* b, int32_t& first, int32_t& secon
 #if defined(__x86_64__)
 #define TOOLKIT_X86_TIERS 1
 namespace sse2 {
-void copy_64_bytes(byte* to, const byte* from);
 bool mark_line_stops(const byte* p, int n, uint64_t* marks);
 int find_text(text_view needle, text_view s, bool any_case);
 unsigned byte_bits_16(const byte* p, byte c);
@@ -176,7 +176,10 @@ int find_text(text_view needle, text_view s, bool any_case);
 
 /// The tier's versions, for the toolkit's own use.
 bool mark_line_stops(const byte* p, int n, uint64_t* marks);
-/// Copies the 64 bytes at from to to.
+/// Copies the 64 bytes at from to to.  One version serves every tier: the
+/// compiler's own vectors of 16 bytes, four moves in and four out (the
+/// block move it may pick for one copy of 64 bytes takes longer to start
+/// than the copy takes).
 void copy_64_bytes(byte* to, const byte* from);
 int find_text(text_view needle, text_view s, bool any_case);
 

@@ -175,12 +175,7 @@ int find_text(text_view needle, text_view s, bool any_case) {
     return portable::find_text(needle, s, any_case);
 }
 
-void copy_64_bytes(byte* to, const byte* from) {
-    if (portable_tier())
-        std::memcpy(to, from, 64);
-    else
-        sse2::copy_64_bytes(to, from);
-}
+void copy_64_bytes(byte* to, const byte* from) { portable::copy_64_bytes(to, from); }
 
 unsigned byte_bits_16(const byte* p, byte c) {
     return portable_tier() ? portable::byte_bits_16(p, c)
@@ -213,7 +208,7 @@ int find_text(text_view needle, text_view s, bool any_case) {
     return portable::find_text(needle, s, any_case);
 }
 
-void copy_64_bytes(byte* to, const byte* from) { std::memcpy(to, from, 64); }
+void copy_64_bytes(byte* to, const byte* from) { portable::copy_64_bytes(to, from); }
 
 unsigned byte_bits_16(const byte* p, byte c) { return portable::byte_bits_16(p, c); }
 

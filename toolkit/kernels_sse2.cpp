@@ -63,17 +63,6 @@ int find_text(text_view needle, text_view s, bool any_case) {
     }
 }
 
-// Four loads, then four stores: the block move a compiler may pick for one
-// copy of 64 bytes takes longer to start than the copy takes.
-void copy_64_bytes(byte* to, const byte* from) {
-    __m128i a = load(from), b = load(from + 16), c = load(from + 32), d = load(from + 48);
-    auto* target = reinterpret_cast<__m128i*>(to);
-    _mm_storeu_si128(target, a);
-    _mm_storeu_si128(target + 1, b);
-    _mm_storeu_si128(target + 2, c);
-    _mm_storeu_si128(target + 3, d);
-}
-
 unsigned byte_bits_16(const byte* p, byte c) {
     return bits_of(_mm_cmpeq_epi8(load(p), _mm_set1_epi8(static_cast<char>(c))));
 }
