@@ -92,9 +92,7 @@ void take_line(text_view text) {
     previous_key = key;
 }
 
-// Performance-critical: the line loop with everything it calls built into
-// it (1.3 times a copy of the input).
-[[gnu::flatten]] void take_lines() {
+void take_lines() {
     line_text line;
     while (next_line(input, line))
         take_line(text_first(line.text, 255));

@@ -62,7 +62,7 @@ void count_line() {
 }
 
 // Performance-critical: the line loop with everything it calls built into
-// it (1.2 times a copy of the input, against 2.2 with the calls).
+// it (0.064 s on bench/run's 200 MB listing, 0.083 s with the calls).
 [[gnu::flatten]] void pick_lines() {
     line_text quote_line;
     while (next_line(quotes, quote_line)) {
