@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "harness.h"
 #include "settings.h"
 
@@ -375,45 +378,57 @@ TEST(Backup, BackupNameThatCannotBeReplacedStopsTheRun) {
         }
 }
 
-// Ctrl-C while a large file is rewritten, by either tool: exit status 255,
-// the file and its older backup as they were, nothing left beside them.
+// Ctrl-C, SIGTERM or SIGHUP while a large file is rewritten, by either
+// tool: exit status 255, no message, the file and its older backup as they
+// were, nothing left beside them.
 TEST(Backup, BreakInTheMiddleOfARewriteLeavesEveryFileAsItWas) {
     std::string content;
     while (content.size() < 30'000'000)
         content += "STOCK        100  03/14/23      1          2\r\n";
-    for (std::string tool : both_tools) {
-        harness::scratch dir;
-        dir.put("PORT.TXT", content);
-        dir.put("PORT.bak", "older backup");
-        dir.put("answers", "PORT.TXT\n#\n");
-        pid_t pid = fork();
-        if (pid == 0) {
-            int in = open(dir.at("answers").c_str(), O_RDONLY);
-            int out = open("/dev/null", O_WRONLY);
-            if (in < 0 || out < 0 || chdir(dir.path.c_str()) != 0)
+    for (std::string tool : both_tools)
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+            harness::scratch dir;
+            dir.put("PORT.TXT", content);
+            dir.put("PORT.bak", "older backup");
+            dir.put("answers", "PORT.TXT\n#\n");
+            std::string out_path = dir.path + ".out";
+            pid_t pid = fork();
+            if (pid == 0) {
+                int in = open(dir.at("answers").c_str(), O_RDONLY);
+                int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (in < 0 || out < 0 || chdir(dir.path.c_str()) != 0)
+                    _exit(127);
+                dup2(in, 0);
+                dup2(out, 1);
+                std::string program = harness::tool_path(tool);
+                if (tool == "linecut")
+                    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+                else
+                    execl(program.c_str(), program.c_str(), "PORT.TXT",
+                          static_cast<char*>(nullptr));
                 _exit(127);
-            dup2(in, 0);
-            dup2(out, 1);
-            std::string program = harness::tool_path(tool);
-            if (tool == "linecut")
-                execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            else
-                execl(program.c_str(), program.c_str(), "PORT.TXT", static_cast<char*>(nullptr));
-            _exit(127);
+            }
+            // Once the temporary file of the new content is there, the rewrite
+            // is under way.
+            for (int waited = 0; waited < 20000 && dir.names().size() < 4; ++waited)
+                usleep(100);
+            kill(pid, signal_number);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status)) << tool << " " << signal_number;
+            EXPECT_EQ(WEXITSTATUS(status), 255) << tool << " " << signal_number;
+            // gaintotal says nothing; linecut had said its dialogue up to "Working".
+            std::ifstream said(out_path, std::ios::binary);
+            std::string console((std::istreambuf_iterator<char>(said)),
+                                std::istreambuf_iterator<char>());
+            unlink(out_path.c_str());
+            EXPECT_EQ(console.find("Runtime error"), std::string::npos) << tool;
+            EXPECT_TRUE(tool == "linecut" || console.empty()) << tool;
+            EXPECT_TRUE(dir.get("PORT.TXT") == content) << tool << " " << signal_number;
+            EXPECT_EQ(dir.get("PORT.bak"), "older backup") << tool << " " << signal_number;
+            EXPECT_EQ(dir.names(), (std::vector<std::string>{"PORT.TXT", "PORT.bak", "answers"}))
+                << tool << " " << signal_number;
         }
-        // Once the temporary file of the new content is there, the rewrite
-        // is under way.
-        for (int waited = 0; waited < 20000 && dir.names().size() < 4; ++waited)
-            usleep(100);
-        kill(pid, SIGINT);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status)) << tool;
-        EXPECT_EQ(WEXITSTATUS(status), 255) << tool;
-        EXPECT_TRUE(dir.get("PORT.TXT") == content) << tool;
-        EXPECT_EQ(dir.get("PORT.bak"), "older backup") << tool;
-        EXPECT_EQ(dir.names(), (std::vector<std::string>{"PORT.TXT", "PORT.bak", "answers"})) << tool;
-    }
 }
 
 // The lowest descriptor free in a tool that this process starts: the tool
@@ -473,13 +488,19 @@ TEST(Backup, FailureAtEachStepOfTheCommitLeavesTheContentSomewhere) {
             dir.put("PORT.TXT", former);
             dir.put("PORT.bak", "older backup");
             harness::run_options traced;
-            traced.wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null",
-                              "-e", "trace=fsync,link,linkat,rename,renameat,renameat2",
-                              "-e", "inject=" + c.inject};
+            traced.wrapper = {"/usr/bin/strace",
+                              "-f",
+                              "-qq",
+                              "-o",
+                              "/dev/null",
+                              "-e",
+                              "trace=fsync,link,linkat,rename,renameat,renameat2",
+                              "-e",
+                              "inject=" + c.inject};
             auto r = rewrite(dir, tool, "PORT.TXT", traced);
             std::string place = tool == "gaintotal" ? "0000:02B1." : "0000:028D.";
-            std::string message = "Runtime error " + c.message +
-                                  (c.message.back() == ' ' ? place : "") + "\r\n";
+            std::string message =
+                "Runtime error " + c.message + (c.message.back() == ' ' ? place : "") + "\r\n";
             EXPECT_NE(r.status, 0) << tool << ", " << c.what;
             EXPECT_TRUE(r.out.size() >= message.size() &&
                         r.out.compare(r.out.size() - message.size(), message.size(), message) == 0)

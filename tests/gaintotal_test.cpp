@@ -139,8 +139,7 @@ TEST(Gaintotal, FieldsReadAsNumbersOrCountZero) {
                 std::string content;
                 for (auto& r : rows)
                     content += r + line_end;
-                const std::string expected =
-                    content + totals_line(c.first, c.second) + line_end;
+                const std::string expected = content + totals_line(c.first, c.second) + line_end;
                 EXPECT_BYTES(expected, totalled(content).substr(0, expected.size()))
                     << c.line << (line_end[0] == '\n' ? " ended by LF" : "")
                     << (last ? " as the last line" : "");
@@ -163,7 +162,7 @@ TEST(Gaintotal, LinesAreCopiedWholeWithTheirLineEnds) {
     };
     const std::string tail_300(300 - values.size(), 'y');
     const std::string tail_long(100000 - values.size(), 'z');
-    const std::string across_reads(65535, 'w');  // its CR LF spans two reads of the file
+    const std::string across_reads(65535, 'w');             // its CR LF spans two reads of the file
     const std::string giant(file_buffer_size + 1000, 'g');  // longer than a read
     const std::string long_line = values + std::string(211, 'a');
     const copy_case cases[] = {
@@ -176,14 +175,12 @@ TEST(Gaintotal, LinesAreCopiedWholeWithTheirLineEnds) {
          "\r\n", 2},
         {"line end across reads", crlf({across_reads, values, across_reads + values}),
          crlf({across_reads, values, across_reads + values}), "\r\n", 1},
-        {"LF lines stay LF", values + "\n" + values + "\n", values + "\n" + values + "\n", "\n",
-         2},
-        {"CR lines stay CR", values + "\r" + values + "\r", values + "\r" + values + "\r", "\r",
-         2},
+        {"LF lines stay LF", values + "\n" + values + "\n", values + "\n" + values + "\n", "\n", 2},
+        {"CR lines stay CR", values + "\r" + values + "\r", values + "\r" + values + "\r", "\r", 2},
         {"mixed, the first line's end for the last", values + "\n" + values + "\r\n" + values,
          values + "\n" + values + "\r\n" + values + "\n", "\n", 3},
-        {"a CR LF file without a last line end", crlf({values}) + values,
-         crlf({values, values}), "\r\n", 2},
+        {"a CR LF file without a last line end", crlf({values}) + values, crlf({values, values}),
+         "\r\n", 2},
         {"one line and no line end", values, crlf({values}), "\r\n", 1},
         {"a giant last line without a line end", values + "\n" + values + giant,
          values + "\n" + values + giant + "\n", "\n", 2},
@@ -246,8 +243,7 @@ TEST(Gaintotal, ClosingLinesOfAnEarlierRunAreNotCounted) {
          {row(1, 2), totals_line("1", "2"), "1 total loss/gain"},
          {row(1, 2), totals_line("1", "2"), "1 total loss/gain", totals_line("1", "2"),
           "1  total loss/gain", "100.0 percentage gain"}},
-        {"an empty line after the block",
-         with(with(holdings, closing), {""}),
+        {"an empty line after the block", with(with(holdings, closing), {""}),
          with(with(with(holdings, closing), {""}), closing)},
     };
     for (auto& c : cases) {
@@ -303,48 +299,6 @@ TEST(Gaintotal, FullDiskStopsAndLeavesTheFileAsItWas) {
         r = harness::run(dir, "gaintotal", {"PORT.TXT"});
         EXPECT_EQ(r.status, 0) << c.what;
         EXPECT_EQ("", difference(content, dir.get("PORT.bak"))) << c.what;
-    }
-}
-
-// Ctrl-C, SIGTERM or SIGHUP while a large file is rewritten: exit status
-// 255, no message, the file and its older backup as they were, and nothing
-// else left beside them.
-TEST(Gaintotal, BreakInTheMiddleOfALargeFileLeavesTheFileAsItWas) {
-    harness::scratch dir;
-    std::string content;
-    const std::string line = row(1, 2) + "\r\n";
-    while (content.size() < 30'000'000)
-        content += line;
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-        dir.put("PORT.TXT", content);
-        dir.put("PORT.bak", "older backup");
-        std::string out_path = dir.path + ".out";
-        pid_t pid = fork();
-        if (pid == 0) {
-            int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (out < 0 || chdir(dir.path.c_str()) != 0)
-                _exit(127);
-            dup2(out, 1);
-            std::string program = harness::tool_path("gaintotal");
-            execl(program.c_str(), program.c_str(), "PORT.TXT", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // Once the new content has begun to reach its temporary file, the
-        // run is under way.
-        for (int waited = 0; waited < 20000 && dir.names().size() < 3; ++waited)
-            usleep(100);
-        kill(pid, signal_number);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status)) << signal_number;
-        EXPECT_EQ(WEXITSTATUS(status), 255) << signal_number;
-        struct stat out_st {};
-        EXPECT_EQ(stat(out_path.c_str(), &out_st), 0);
-        EXPECT_EQ(out_st.st_size, 0) << signal_number;
-        unlink(out_path.c_str());
-        EXPECT_EQ("", difference(content, dir.get("PORT.TXT"))) << signal_number;
-        EXPECT_EQ(dir.get("PORT.bak"), "older backup") << signal_number;
-        EXPECT_EQ(dir.names(), (std::vector<std::string>{"PORT.TXT", "PORT.bak"})) << signal_number;
     }
 }
 
