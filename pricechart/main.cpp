@@ -65,19 +65,12 @@ std::string shown(text_view text) {
     return s;
 }
 
-std::string shown(const char* text) {
-    return shown(text_view(reinterpret_cast<const byte*>(text), static_cast<int>(strlen(text))));
-}
-
-void say_text(const char* text) {
-    write_text(console_err,
-               text_view(reinterpret_cast<const byte*>(text), static_cast<int>(strlen(text))));
-}
+std::string shown(const char* text) { return shown(whole_text(text)); }
 
 // A wrong option: "pricechart: WHAT: ARGUMENT" and the usage, and the run ends.
 [[noreturn]] void wrong_usage(const std::string& what, const char* argument) {
     say(what + (*argument != '\0' ? ": " + shown(argument) : ""));
-    say_text(usage_text);
+    write_text(console_err, whole_text(usage_text));
     end_run(1);
 }
 
@@ -116,14 +109,14 @@ options read_options(int argc, char** argv) {
     for (int c; (c = getopt_long(argc, argv, ":o:tw:s:d:q", long_options, nullptr)) != -1;) {
         switch (c) {
             case 'h':
-                write_text(console_out, usage_text);
-                write_text(console_out, help_text);
-                end_run(0);
+                write_text(console_out, whole_text(usage_text));
+                write_text(console_out, whole_text(help_text));
+                end_run_after_output(tool_name, 0);
             case 'V':
                 write_text(console_out, "pricechart ");
                 write_text(console_out, setting_version);
                 write_text(console_out, "\n");
-                end_run(0);
+                end_run_after_output(tool_name, 0);
             case 'o':
                 o.chart = optarg;
                 o.chart_named = true;
@@ -339,17 +332,6 @@ bool names_an_input(const std::string& chart, int count, char** files) {
     return false;
 }
 
-bool write_standard_output(const std::string& bytes) {
-    write_text(console_out, text_view(reinterpret_cast<const byte*>(bytes.data()),
-                                      static_cast<int>(bytes.size())));
-    close_file(console_out);
-    std::string failure = io_failure_text();
-    if (io_result() == 0)
-        return true;
-    say("write error: " + failure);
-    return false;
-}
-
 int terminal_width(const options& o) {
     if (o.width > 0)
         return o.width;
@@ -408,7 +390,7 @@ int main(int argc, char** argv) {
                                               static_cast<int>(path.size())));
         }
     }
-    if (!text.empty() && !write_standard_output(text))
-        end_run(1);
-    end_run(all_read ? 0 : 1);
+    write_text(console_out, text_view(reinterpret_cast<const byte*>(text.data()),
+                                      static_cast<int>(text.size())));
+    end_run_after_output(tool_name, all_read ? 0 : 1);
 }

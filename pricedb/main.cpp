@@ -77,23 +77,9 @@ const char* format_name(format f) {
     return "ledger";
 }
 
-text_view c_text(const char* s) {
-    return text_view(reinterpret_cast<const byte*>(s), static_cast<int>(std::strlen(s)));
-}
-
 void say(text_view text) { write_text(console_err, text); }
 
-void say(const char* text) { say(c_text(text)); }
-
-void say_number(int64_t n) {
-    byte digits[24];
-    int i = sizeof digits;
-    do {
-        digits[--i] = static_cast<byte>('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    say(text_view(digits + i, static_cast<int>(sizeof digits) - i));
-}
+void say(const char* text) { say(whole_text(text)); }
 
 // "pricedb: FILE: " or "pricedb: FILE:LINE: ", the start of every message
 // about a file.
@@ -102,7 +88,7 @@ void say_file(const char* name, int64_t line) {
     say(name);
     say(":");
     if (line > 0) {
-        say_number(line);
+        write_int(console_err, line, 0);
         say(":");
     }
     say(" ");
@@ -275,17 +261,6 @@ int put_symbol(const symbol_text& s, byte* out) {
     return length;
 }
 
-// The standard output took not every line: the run ends, as nothing more
-// can be written.
-[[noreturn]] void output_failed() {
-    const char* text = io_failure_text();
-    io_result();
-    say("pricedb: write error: ");
-    say(text);
-    say("\n");
-    end_run(1);
-}
-
 byte* put(byte* out, text_view text) {
     std::memcpy(out, text.chars, static_cast<size_t>(text.length));
     return out + text.length;
@@ -373,7 +348,7 @@ written write_price(const quote& q) {
             write_text(console_out, text_view(line, static_cast<int>(end - line)));
     }
     if (io_failure_pending())
-        output_failed();
+        output_failed("pricedb");  // nothing more can be written
     return why;
 }
 
@@ -393,10 +368,10 @@ void tell_fault(const char* name, text_view reason, text_view field, bool cut) {
 
 void tell_symbol_fault(const char* name, const quote& q, written why) {
     byte reason[64];
-    byte* end = put(put(reason, "symbol that "), c_text(format_name(chosen_format)));
-    end = put(end, " cannot read");
-    if (why == written::symbol_is_currency)
-        end = put(reason, "symbol is the currency");
+    byte* end = why == written::symbol_is_currency
+                    ? put(reason, "symbol is the currency")
+                    : put(put(put(reason, "symbol that "), whole_text(format_name(chosen_format))),
+                          " cannot read");
     tell_fault(name, text_view(reason, static_cast<int>(end - reason)), q.symbol, false);
 }
 
@@ -459,7 +434,7 @@ void read_file(const char* name) {
         status = 1;
         return;
     }
-    text_view path = standard ? text_view("") : c_text(name);
+    text_view path = standard ? text_view("") : whole_text(name);
     open_read(input, path);
     if (told_failure(name))
         return;
@@ -470,7 +445,7 @@ void read_file(const char* name) {
     int64_t untold = untold_quote_faults(reader, quiet);
     if (untold > 0) {
         say_file(name, 0);
-        say_number(untold);
+        write_int(console_err, untold, 0);
         say(quiet ? " line" : " more line");
         say(untold == 1 ? " gave no price\n" : "s gave no price\n");
     }
@@ -488,7 +463,7 @@ format format_of(const char* name) {
 // What follows every price: the currency and the line end, as the format
 // writes the currency; an option error when it cannot.
 void take_currency(const char* name) {
-    text_view c = c_text(name);
+    text_view c = whole_text(name);
     byte* out = after.at + 1;
     bool ledger_like = chosen_format == format::ledger || chosen_format == format::hledger;
     if (c.length > currency_limit)
@@ -514,7 +489,7 @@ void take_currency(const char* name) {
 }
 
 void take_symbol(const char* symbol) {
-    text_view s = c_text(symbol);
+    text_view s = whole_text(symbol);
     byte room[2 * quote_symbol_limit + 2];
     if (s.length == 0 || s.length > quote_symbol_limit)
         usage_error("-s: symbol empty or longer than 32 characters", symbol);
@@ -524,7 +499,7 @@ void take_symbol(const char* symbol) {
 }
 
 void take_date(const char* date) {
-    if (!read_quote_date(c_text(date), default_date))
+    if (!read_quote_date(whole_text(date), default_date))
         usage_error("-d: not a date", date);
     has_default_date = true;
 }
@@ -557,8 +532,8 @@ int take_options(int argc, char** argv) {
                 quiet = true;
                 break;
             case 'h':
-                write_text(console_out, c_text(usage_text));
-                write_text(console_out, c_text(help_text));
+                write_text(console_out, whole_text(usage_text));
+                write_text(console_out, whole_text(help_text));
                 return -1;
             case 'V':
                 write_text(console_out, "pricedb ");
@@ -580,26 +555,18 @@ int take_options(int argc, char** argv) {
     return optind;
 }
 
-// The end of the run: standard output must have taken every line.
-[[noreturn]] void finish() {
-    close_file(console_out);
-    if (io_failure_pending())
-        output_failed();
-    end_run(status);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     start_run(argc, argv);
     int first = take_options(argc, argv);
     if (first < 0)
-        finish();
+        end_run_after_output("pricedb", status);
     if (chosen_format == format::csv)
         write_text(console_out, "symbol,date,price\n");
     if (first >= argc)
         read_file("-");
     for (int i = first; i < argc; ++i)
         read_file(argv[i]);
-    finish();
+    end_run_after_output("pricedb", status);
 }

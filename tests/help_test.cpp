@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "harness.h"
@@ -15,6 +16,8 @@ namespace {
 
 const char* const programs[] = {"winnower", "listprep", "todecimal",
                                 "risefind", "gaintotal", "linecut"};
+// The two that follow Unix conventions: options of their own, LF lines.
+const char* const unix_programs[] = {"pricedb", "pricechart"};
 
 struct ended {
     int status = -1;
@@ -56,7 +59,9 @@ TEST(Help, UsageNamesHelpAndVersion) {
 }
 
 TEST(Help, OutputThatCannotBeWrittenFails) {
-    for (std::string program : programs)
+    std::vector<std::string> all(std::begin(programs), std::end(programs));
+    all.insert(all.end(), std::begin(unix_programs), std::end(unix_programs));
+    for (const std::string& program : all)
         for (std::string argument : {"--help", "--version"}) {
             harness::scratch dir;
             auto e = run_to(program, argument, "/dev/full", dir);

@@ -366,6 +366,8 @@ TEST(Pricechart, AWrongOptionReadsAndWritesNothing) {
     auto help = run(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(usage_start, 0), 0u);
+    const std::string last_line = "Example: pricechart -t HISTORY.TXT\n";
+    EXPECT_EQ(help.out.substr(help.out.size() - last_line.size()), last_line) << help.out;
     auto version = run(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "pricechart " + std::string(setting_version) + "\n");

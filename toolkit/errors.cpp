@@ -24,6 +24,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 
 #include "internal.h"
 
@@ -47,6 +48,21 @@ bool directory_part_missing(text_view name) {
 }  // namespace
 
 bool io_failure_pending() { return result_code != 0; }
+
+void output_failed(const char* tool) {
+    const char* reason = io_failure_text();
+    io_result();
+    for (const char* part : {tool, ": write error: ", reason, "\n"})
+        write_text(console_err, whole_text(part));
+    end_run(1);
+}
+
+void end_run_after_output(const char* tool, int status) {
+    close_file(console_out);
+    if (io_failure_pending())
+        output_failed(tool);
+    end_run(status);
+}
 
 const char* io_failure_text() {
     if (result_errno != 0)

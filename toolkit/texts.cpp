@@ -3,9 +3,6 @@
 // is still reached as ./--help), and the credit lines.
 #include <getopt.h>
 
-#include <cstring>
-#include <initializer_list>
-
 #include "internal.h"
 #include "settings.h"
 
@@ -14,9 +11,7 @@ void offer_help(const char* tool, const char* usage) {
         return;
     line255 argument = param_str(1);
     if (text_equal(argument, "--help")) {
-        // Usage texts run past the 255 characters of a bounded string.
-        write_text(console_out, text_view(reinterpret_cast<const byte*>(usage),
-                                          static_cast<int>(std::strlen(usage))));
+        write_text(console_out, whole_text(usage));
     } else if (text_equal(argument, "--version")) {
         write_text(console_out, tool);
         write_text(console_out, " ");
@@ -25,19 +20,8 @@ void offer_help(const char* tool, const char* usage) {
     } else {
         return;
     }
-    // What cannot be written (a full disk, a closed pipe) is said on standard
-    // error, and the run fails.
-    close_file(console_out);
-    if (result_code != 0) {
-        const char* reason = io_failure_text();
-        io_result();
-        for (const char* part : {tool, ": write error: ", reason})
-            write_text(console_err, text_view(reinterpret_cast<const byte*>(part),
-                                              static_cast<int>(std::strlen(part))));
-        write_char(console_err, '\n');
-        end_run(1);
-    }
-    end_run(0);
+    // What cannot be written (a full disk, a closed pipe) fails the run.
+    end_run_after_output(tool, 0);
 }
 
 void write_credit_lines(place where) {

@@ -54,6 +54,11 @@ struct text_view {
     text_view(const byte* p, int n) : chars(p), length(n) {}
 };
 
+/// The whole of a C string, past 255 characters too: a usage text, a message.
+inline text_view whole_text(const char* s) {
+    return text_view(reinterpret_cast<const byte*>(s), static_cast<int>(__builtin_strlen(s)));
+}
+
 /// Writable bounded string of any capacity.
 struct text_target {
     byte* at;
@@ -137,6 +142,12 @@ void check(place where);
 /// Ends the run without a message; console_out is written out first.
 /// 0 for a normal end, 1 after a tool's own error message.
 [[noreturn]] void end_run(int status = 0);
+/// For the tools that follow Unix conventions, when standard output took not
+/// everything: "TOOL: write error: REASON" on standard error, exit status 1.
+[[noreturn]] void output_failed(const char* tool);
+/// Closes console_out and ends the run with status, or as output_failed when
+/// standard output did not take everything.
+[[noreturn]] void end_run_after_output(const char* tool, int status);
 
 // ---------------------------------------------------------------------------
 // Line files
