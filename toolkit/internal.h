@@ -140,13 +140,8 @@ void choose_tier(const char* tool);
 /// True when the processor can run the tier's instructions.
 bool tier_available(kernel_tier tier);
 
-/// Each tier: marks (a bit per byte, 64 to a word) every CR, LF and Ctrl-Z
-/// of the n bytes at p into marks; the words past n's last are not touched.
-/// The bytes up to the next multiple of 64 are read too.  True when a
-/// Ctrl-Z may be among them.
-/// Index of the first place from 0 where needle (1 or more bytes) stands in
-/// s, letters a to z in either case when any_case; -1 if none.
-/// The 16-byte masks of toolkit.h.
+// The versions of each tier; the masks and padded_numbers are those of
+// toolkit.h, the rest is told at the tier's versions below.
 namespace portable {
 void copy_64_bytes(byte* to, const byte* from);
 bool mark_line_stops(const byte* p, int n, uint64_t* marks);
@@ -175,12 +170,18 @@ int find_text(text_view needle, text_view s, bool any_case);
 #endif
 
 /// The tier's versions, for the toolkit's own use.
+/// Marks (a bit per byte, 64 to a word) every CR, LF and Ctrl-Z of the n
+/// bytes at p into marks; the words past n's last are not touched.  The
+/// bytes up to the next multiple of 64 are read too.  True when a Ctrl-Z may
+/// be among them.
 bool mark_line_stops(const byte* p, int n, uint64_t* marks);
 /// Copies the 64 bytes at from to to.  One version serves every tier: the
 /// compiler's own vectors of 16 bytes, four moves in and four out (the
 /// block move it may pick for one copy of 64 bytes takes longer to start
 /// than the copy takes).
 void copy_64_bytes(byte* to, const byte* from);
+/// Index of the first place from 0 where needle (1 or more bytes) stands in
+/// s, letters a to z in either case when any_case; -1 if none.
 int find_text(text_view needle, text_view s, bool any_case);
 
 /// The plain rules the kernels are held to: the same search, place by

@@ -57,15 +57,6 @@ bool fast_room(const file_state& f) {
     return fast_kernels && f.fast_write && f.pending <= chunk_size - 64;
 }
 
-// Kept out of write_text, so that its usual case saves no registers.
-__attribute__((noinline)) void write_text_in_pieces(file_state& f, text_view text) {
-    if (!writing_allowed(f))
-        return;
-    end_line_run(f);
-    put(f, text.chars, text.length);
-    end_write(f);
-}
-
 }  // namespace
 
 // Passes bytes on to the system.  On a failure the file keeps only the
@@ -147,7 +138,8 @@ void add_to_run(file_state& out, file_state& in, const byte* p, int n) {
     end_write(out);
 }
 
-void put_bytes(file_state& f, const byte* p, int n) {
+// Kept out of write_text, so that its usual case saves no registers.
+__attribute__((noinline)) void put_bytes(file_state& f, const byte* p, int n) {
     if (!writing_allowed(f))
         return;
     end_line_run(f);
@@ -173,7 +165,7 @@ void write_text(line_file& file, text_view text) {
         f.pending += text.length;
         return;
     }
-    write_text_in_pieces(f, text);
+    put_bytes(f, text.chars, text.length);
 }
 
 void write_char(line_file& f, byte c) { write_text(f, text_view(&c, 1)); }
