@@ -174,7 +174,7 @@ TEST(ByteKernels, SixteenByteMasksOfEveryTier) {
         byte copy[64 + 1] = {}, from[64 + 1];
         for (int i = 0; i < 65; ++i)
             from[i] = static_cast<byte>(round + i);
-        portable::copy_64_bytes(copy + round % 2, from + round % 2);
+        copy_64_bytes(copy + round % 2, from + round % 2);
         ASSERT_EQ(std::memcmp(copy + round % 2, from + round % 2, 64), 0);
     }
 }

@@ -143,7 +143,6 @@ bool tier_available(kernel_tier tier);
 // The versions of each tier; the masks and padded_numbers are those of
 // toolkit.h, the rest is told at the tier's versions below.
 namespace portable {
-void copy_64_bytes(byte* to, const byte* from);
 bool mark_line_stops(const byte* p, int n, uint64_t* marks);
 int find_text(text_view needle, text_view s, bool any_case);
 unsigned byte_bits_16(const byte* p, byte c);

@@ -175,11 +175,8 @@ int find_text(text_view needle, text_view s, bool any_case) {
     return portable::find_text(needle, s, any_case);
 }
 
-void copy_64_bytes(byte* to, const byte* from) { portable::copy_64_bytes(to, from); }
-
 unsigned byte_bits_16(const byte* p, byte c) {
-    return portable_tier() ? portable::byte_bits_16(p, c)
-                                                    : sse2::byte_bits_16(p, c);
+    return portable_tier() ? portable::byte_bits_16(p, c) : sse2::byte_bits_16(p, c);
 }
 
 bool padded_numbers(const byte* a, const byte* b, int32_t& first, int32_t& second) {
@@ -188,8 +185,7 @@ bool padded_numbers(const byte* a, const byte* b, int32_t& first, int32_t& secon
 }
 
 unsigned digit_bits_16(const byte* p) {
-    return portable_tier() ? portable::digit_bits_16(p)
-                                                    : sse2::digit_bits_16(p);
+    return portable_tier() ? portable::digit_bits_16(p) : sse2::digit_bits_16(p);
 }
 
 unsigned letter_bits_16(const byte* p) {
@@ -207,8 +203,6 @@ int find_text(text_view needle, text_view s, bool any_case) {
         return find_text_plainly(needle, s, any_case);
     return portable::find_text(needle, s, any_case);
 }
-
-void copy_64_bytes(byte* to, const byte* from) { portable::copy_64_bytes(to, from); }
 
 unsigned byte_bits_16(const byte* p, byte c) { return portable::byte_bits_16(p, c); }
 

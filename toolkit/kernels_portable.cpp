@@ -24,19 +24,6 @@ int find_text(text_view needle, text_view s, bool any_case) {
     return search::scan_places(needle, s, 0, search::filter_for(needle, any_case), any_case);
 }
 
-void copy_64_bytes(byte* to, const byte* from) {
-    typedef byte piece __attribute__((vector_size(16)));
-    piece a, b, c, d;
-    std::memcpy(&a, from, 16);
-    std::memcpy(&b, from + 16, 16);
-    std::memcpy(&c, from + 32, 16);
-    std::memcpy(&d, from + 48, 16);
-    std::memcpy(to, &a, 16);
-    std::memcpy(to + 16, &b, 16);
-    std::memcpy(to + 32, &c, 16);
-    std::memcpy(to + 48, &d, 16);
-}
-
 unsigned byte_bits_16(const byte* p, byte c) {
     unsigned bits = 0;
     for (int i = 0; i < 16; ++i)
@@ -91,3 +78,17 @@ unsigned letter_bits_16(const byte* p) {
 }
 
 }  // namespace portable
+
+// One version for every tier (see internal.h).
+void copy_64_bytes(byte* to, const byte* from) {
+    typedef byte piece __attribute__((vector_size(16)));
+    piece a, b, c, d;
+    std::memcpy(&a, from, 16);
+    std::memcpy(&b, from + 16, 16);
+    std::memcpy(&c, from + 32, 16);
+    std::memcpy(&d, from + 48, 16);
+    std::memcpy(to, &a, 16);
+    std::memcpy(to + 16, &b, 16);
+    std::memcpy(to + 32, &c, 16);
+    std::memcpy(to + 48, &d, 16);
+}
