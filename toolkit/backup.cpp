@@ -5,7 +5,6 @@
 // new content the file's name.  Whatever fails or stops the run on the way,
 // the file stays as it was, and an older backup too until the last step but
 // one.
-#include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,11 +56,7 @@ int directory_length(text_view name) {
 
 // The name as the system takes it; false for one that cannot name a file.
 bool path_of(text_view name, char (&path)[256]) {
-    if (name.length == 0 || std::memchr(name.chars, 0, static_cast<size_t>(name.length)))
-        return false;
-    std::memcpy(path, name.chars, static_cast<size_t>(name.length));
-    path[name.length] = '\0';
-    return true;
+    return name.length > 0 && system_name(name, path);
 }
 
 // The file a name leads to: a symbolic link is followed (a chain too, a

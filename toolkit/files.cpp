@@ -51,16 +51,6 @@ void update_fast_ways() {
         }
 }
 
-// The name as the system takes it.  A name holding a NUL byte cannot name any
-// file: it must not be read as the shorter name before the NUL.
-bool system_name(text_view name, char (&out)[256]) {
-    if (std::memchr(name.chars, 0, static_cast<size_t>(name.length)) != nullptr)
-        return false;
-    std::memcpy(out, name.chars, static_cast<size_t>(name.length));
-    out[name.length] = '\0';
-    return true;
-}
-
 // An open can wait (a FIFO without its other end); the break key ends it.
 int open_waiting(const char* path, int flags, mode_t mode = 0666) {
     for (;;) {
@@ -99,6 +89,16 @@ void open_console(line_file& file, int fd, file_mode mode, bool device) {
 
 }  // namespace
 
+// A name holding a NUL byte cannot name any
+// file: it must not be read as the shorter name before the NUL.
+bool system_name(text_view name, char (&out)[256]) {
+    if (std::memchr(name.chars, 0, static_cast<size_t>(name.length)) != nullptr)
+        return false;
+    std::memcpy(out, name.chars, static_cast<size_t>(name.length));
+    out[name.length] = '\0';
+    return true;
+}
+
 void set_result(uint16_t code, int error) {
     bool was_pending = result_code != 0;
     result_code = code;
@@ -107,7 +107,7 @@ void set_result(uint16_t code, int error) {
         update_fast_ways();
 }
 
-uint16_t take_result() {
+uint16_t io_result() {
     uint16_t code = result_code;
     set_result(0, 0);
     return code;

@@ -7,7 +7,7 @@
 #include "toolkit.h"
 
 /// The result code of a failing operation until io_result or a check takes
-/// it; set and taken only through set_result and take_result.
+/// it; set and taken only through set_result and io_result.
 extern uint16_t result_code;
 /// The system error number behind the result code, 0 for the toolkit's own codes.
 extern int result_errno;
@@ -15,8 +15,10 @@ extern int result_errno;
 /// a code is pending the files' fast ways are off, so that they need not
 /// look at it.
 void set_result(uint16_t code, int error);
-/// The pending result code, which becomes 0.
-uint16_t take_result();
+
+/// The name as the system takes it (at most 255 characters); false for a
+/// name that holds a NUL byte.
+bool system_name(text_view name, char (&out)[256]);
 
 /// What a system failure was doing when it happened, for the code it maps to.
 enum class io_action { open, create, read, write, erase, rename };
@@ -33,6 +35,7 @@ inline constexpr int chunk_size = file_buffer_size;
 /// Room in front of a chunk for the line that began in the chunk before,
 /// so that a line is seen whole wherever the chunks part it.
 inline constexpr int carry_size = chunk_size;
+static_assert(line_view_limit <= carry_size, "a line of line_view_limit characters is seen whole");
 /// Room after a chunk: a line's characters can be read line_reach bytes
 /// from its start.
 inline constexpr int chunk_slack = line_reach;

@@ -314,11 +314,6 @@ line_end copy_line(line_file& out, line_file& in, line_text& line) {
 
 namespace {
 
-// Where a line that was not whole began, to read it again.
-struct long_line_start {
-    uint64_t offset;
-};
-
 // The rest of a long line searched, piece by piece: a match may reach from
 // one piece into the next, so the last characters of the pieces before
 // (one fewer than the needle has) are searched with the start of each.
@@ -381,18 +376,18 @@ bool line_holds_any_case(line_file& in, line_text& line, text_view needle) {
         return false;
     // The line is read again from its start for whatever is done with it
     // next: the file was opened by name, so it can be.
-    long_line_start start{f.consumed - static_cast<uint64_t>(f.fill - f.pos) -
-                          static_cast<uint64_t>(line.text.length)};
+    uint64_t start = f.consumed - static_cast<uint64_t>(f.fill - f.pos) -
+                     static_cast<uint64_t>(line.text.length);
     if (rest_holds(f, needle, line.text))
         return true;
     if (f.run_output != nullptr)
         end_line_run(*f.run_output);
-    if (lseek(f.fd, static_cast<off_t>(start.offset), SEEK_SET) < 0) {
+    if (lseek(f.fd, static_cast<off_t>(start), SEEK_SET) < 0) {
         fail_with(errno, io_action::read, f.name);
         return false;
     }
     f.pos = f.fill = carry_size;
-    f.consumed = start.offset;
+    f.consumed = start;
     f.drained = f.marked = f.long_line = f.long_cr = false;
     f.fast_end = -1;
     // The line is longer than a chunk: it comes back as it came.

@@ -45,7 +45,7 @@ void send(const char* sequence, int length) {
     if (result_code != 0)
         return;
     write_text(console_out, text_view(reinterpret_cast<const byte*>(sequence), length));
-    take_result();
+    io_result();
 }
 
 // ESC [ row ; column H into out; returns its length (at most 10).
@@ -166,7 +166,7 @@ void screen_finish() {
     // the same, and the code stays.
     uint16_t pending_code = result_code;
     int pending_errno = result_errno;
-    take_result();
+    io_result();
     draw_kept_row();
     if (pending_code != 0)
         set_result(pending_code, pending_errno);

@@ -49,27 +49,31 @@ void write_all(int fd, const byte* p, size_t n) {
     }
 }
 
-[[noreturn]] void finish(int status) {
+// What every end of the run does before the exit.
+void close_for_end() {
     run_ending = true;
     remove_temporary();
     screen_finish();
     close_file(console_in);
     close_file(console_out);
     file_keep_complete_blocks();
+}
+
+[[noreturn]] void finish(int status) {
+    close_for_end();
     _exit(status);
 }
 
 bool is_separator(char c) { return static_cast<byte>(c) <= 32; }
 
-}  // namespace
-
-
 // The tool's name for its messages: the last part of the name it was started by.
-static const char* tool_name(char** argv) {
+const char* tool_name(char** argv) {
     const char* name = argv != nullptr && argv[0] != nullptr ? argv[0] : "";
     const char* slash = std::strrchr(name, '/');
     return slash != nullptr ? slash + 1 : name;
 }
+
+}  // namespace
 
 void start_run(int argc, char** argv) {
     arg_count = argc;
@@ -128,12 +132,7 @@ void break_stop() { finish(255); }
 void end_run(int status) { finish(status); }
 
 void stop_run(uint16_t code, place where) {
-    run_ending = true;
-    remove_temporary();
-    screen_finish();
-    close_file(console_in);
-    close_file(console_out);
-    file_keep_complete_blocks();
+    close_for_end();
     static const char hex[] = "0123456789ABCDEF";
     int low = code & 0xFF;
     byte message[64];
@@ -157,4 +156,3 @@ void stop_run(uint16_t code, place where) {
     _exit(low);
 }
 
-uint16_t io_result() { return take_result(); }
