@@ -62,6 +62,19 @@ int open_waiting(const char* path, int flags, mode_t mode = 0666) {
     }
 }
 
+// Opens f's name (a name that is not empty); -1 once the failure is set.
+int open_named(const file_state& f, int flags, io_action action, mode_t mode = 0666) {
+    char path[256];
+    if (!system_name(f.name, path)) {
+        fail_with(ENOENT, action, "");
+        return -1;
+    }
+    int fd = open_waiting(path, flags, mode);
+    if (fd < 0)
+        fail_with(errno, action, f.name);
+    return fd;
+}
+
 void reset(file_state& f, text_view name) {
     text_assign(f.name, name);
     f.pos = f.fill = carry_size;
@@ -74,6 +87,15 @@ void reset(file_state& f, text_view name) {
     f.run_output = nullptr;
     f.run_start = f.run_end = f.run_limit = nullptr;
     f.fd = -1;
+}
+
+// The file, closed first if it is open, ready to be opened by name.
+file_state& file_to_open(line_file& file, text_view name) {
+    file_state& f = state_of(file);
+    if (f.mode != file_mode::closed)
+        close_file(file);
+    reset(f, name);
+    return f;
 }
 
 void open_console(line_file& file, int fd, file_mode mode, bool device) {
@@ -140,10 +162,7 @@ bool is_device(const line_file& f) { return state_of(f).device; }
 text_view name_of(const line_file& f) { return state_of(f).name; }
 
 void open_read(line_file& file, text_view name) {
-    file_state& f = state_of(file);
-    if (f.mode != file_mode::closed)
-        close_file(file);
-    reset(f, name);
+    file_state& f = file_to_open(file, name);
     if (f.name.at[0] == 0) {
         f.fd = STDIN_FILENO;
         f.standard = true;
@@ -151,16 +170,9 @@ void open_read(line_file& file, text_view name) {
         add_open_file(f);
         return;
     }
-    char path[256];
-    if (!system_name(f.name, path)) {
-        fail_with(ENOENT, io_action::open, "");
+    int fd = open_named(f, O_RDONLY | O_CLOEXEC | O_NOCTTY, io_action::open);
+    if (fd < 0)
         return;
-    }
-    int fd = open_waiting(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        fail_with(errno, io_action::open, f.name);
-        return;
-    }
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(fd);
@@ -179,20 +191,15 @@ bstring<255> temporary_name;
 }  // namespace
 
 void open_temporary(line_file& file, text_view name) {
-    file_state& f = state_of(file);
-    if (f.mode != file_mode::closed)
-        close_file(file);
-    reset(f, name);
-    char path[256];
-    if (f.name.at[0] == 0 || !system_name(f.name, path)) {
+    file_state& f = file_to_open(file, name);
+    if (f.name.at[0] == 0) {
         fail_with(ENOENT, io_action::create, "");
         return;
     }
-    int fd = open_waiting(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-    if (fd < 0) {
-        fail_with(errno, io_action::create, f.name);
+    int fd = open_named(f, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                        io_action::create, 0600);
+    if (fd < 0)
         return;
-    }
     temporary_name = f.name;
     f.fd = fd;
     f.mode = file_mode::writing;
@@ -210,25 +217,14 @@ void remove_temporary() {
 }
 
 void open_write(line_file& file, text_view name) {
-    file_state& f = state_of(file);
-    if (f.mode != file_mode::closed)
-        close_file(file);
-    reset(f, name);
+    file_state& f = file_to_open(file, name);
     if (f.name.at[0] == 0) {
         f.fd = STDOUT_FILENO;
         f.standard = true;
     } else {
-        char path[256];
-        if (!system_name(f.name, path)) {
-            fail_with(ENOENT, io_action::create, "");
+        f.fd = open_named(f, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, io_action::create);
+        if (f.fd < 0)
             return;
-        }
-        int fd = open_waiting(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) {
-            fail_with(errno, io_action::create, f.name);
-            return;
-        }
-        f.fd = fd;
     }
     f.device = isatty(f.fd) == 1;
     f.mode = file_mode::writing;
