@@ -430,15 +430,7 @@ std::string cut(const harness::scratch& dir, const std::string& content, const s
     open_write(output, text_view(reinterpret_cast<const byte*>(dir.at("out").data()),
                                  static_cast<int>(dir.at("out").size())));
     text_view needle(reinterpret_cast<const byte*>(search.data()), static_cast<int>(search.size()));
-    line_text line;
-    for (;;) {
-        if (fast)
-            copy_lines_without(input, output, needle);
-        if (!next_line(input, line))
-            break;
-        if (!line_is_removed(input, line, needle))
-            copy_line(output, input, line);
-    }
+    cut_lines(input, output, needle, fast, place{0, 0});
     close_file(input);
     close_file(output);
     EXPECT_EQ(io_result(), 0);
