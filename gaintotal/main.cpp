@@ -181,14 +181,14 @@ int main(int argc, char** argv) {
     usual_end = line_end::crlf;
     take_lines();
 
-    write_text(output, "Totals                      ");
+    write_text(output, totals_head);
     write_int(output, first_total, 0);
-    write_text(output, "      ");
+    write_text(output, totals_gap);
     write_int(output, second_total, 0);
     end_closing_line(at_totals_write);
 
     write_int(output, second_total - first_total, 0);
-    write_text(output, "  total loss/gain");
+    write_text(output, difference_tail);
     end_closing_line(at_difference_write);
 
     // A change from a first total of 0 has no percentage.
@@ -198,9 +198,9 @@ int main(int argc, char** argv) {
         text_insert(".", ratio_text, text_length(ratio_text));
         write_text(output, ratio_text);
         if (second_total > first_total)
-            write_text(output, " percentage gain");
+            write_text(output, gain_tail);
         else
-            write_text(output, " percentage LOST");
+            write_text(output, loss_tail);
         end_closing_line(at_percentage_write);
     }
 
