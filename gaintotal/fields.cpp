@@ -49,9 +49,9 @@ bool usual_fields(text_view line, int32_t& first, int32_t& second) {
 bool is_totals_line(text_view line) {
     constexpr int head_length = sizeof totals_head - 1;
     constexpr int gap_length = sizeof totals_gap - 1;
-    // Most lines are told apart by their first character.
-    if (line.length <= head_length || line.chars[0] != 'T' ||
-        !starts_with(line, 0, totals_head, head_length))
+    // Most lines are told apart by their first character, the first one
+    // starts_with compares.
+    if (line.length <= head_length || !starts_with(line, 0, totals_head, head_length))
         return false;
     int at = after_number(line, head_length);
     if (at < 0 || !starts_with(line, at, totals_gap, gap_length))

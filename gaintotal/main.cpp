@@ -71,13 +71,6 @@ void take_line(line_text& line) {
     check(at_line_write);
 }
 
-void write_held_lines() {
-    for (int i = 0; i < held; ++i)
-        write_text_ended(output, held_text[i], held_end[i]);
-    check(at_line_write);
-    held = 0;
-}
-
 void hold(const line_text& line) {
     text_assign(held_text[held], line.text);
     held_end[held] = line.end;
@@ -86,11 +79,11 @@ void hold(const line_text& line) {
 
 // Whether the line goes on the closing lines held so far.
 bool continues_closing_lines(const line_text& line) {
-    if (held == 0)
-        return line.text.length > 0 && line.text.chars[0] == 'T' && line.whole &&
-               line.text.length <= 255 && is_totals_line(line.text);
+    // Each is held whole, in a line255.
     if (!line.whole || line.text.length > 255)
         return false;
+    if (held == 0)
+        return is_totals_line(line.text);
     if (held == 1)
         return is_difference_line(line.text);
     if (held == 2)
@@ -98,20 +91,26 @@ bool continues_closing_lines(const line_text& line) {
     return false;
 }
 
+// A lone "Totals" line is an ordinary line: counted, and written as it
+// stood; as a last line without a line end it gets the usual one.
+void take_lone_totals_line() {
+    add_to_totals(held_text[0]);
+    write_text_ended(output, held_text[0], held_end[0] == line_end::none ? usual_end : held_end[0]);
+    check(at_line_write);
+    held = 0;
+}
+
 // Closing lines that a line follows are part of the file: a lone "Totals"
-// line is an ordinary line and counted, a whole block is copied uncounted.
+// line is an ordinary line, a whole block is copied uncounted.
 void release_held_lines() {
     if (held == 1) {
-        line_text totals;
-        totals.text = held_text[0];
-        totals.end = held_end[0];
-        held = 0;
-        add_to_totals(totals.text);
-        write_text_ended(output, totals.text, totals.end);
-        check(at_line_write);
-    } else if (held > 1) {
-        write_held_lines();
+        take_lone_totals_line();
+        return;
     }
+    for (int i = 0; i < held; ++i)
+        write_text_ended(output, held_text[i], held_end[i]);
+    check(at_line_write);
+    held = 0;
 }
 
 // Performance-critical: the line loop with everything it calls built into
@@ -140,12 +139,8 @@ void release_held_lines() {
     check(at_input_eof);
     // A block of closing lines that ends the file is replaced by the new
     // ones; a lone "Totals" line there is an ordinary last line.
-    if (held == 1) {
-        add_to_totals(held_text[0]);
-        write_text_ended(output, held_text[0],
-                         held_end[0] == line_end::none ? usual_end : held_end[0]);
-        check(at_line_write);
-    }
+    if (held == 1)
+        take_lone_totals_line();
     held = 0;
 }
 
