@@ -172,18 +172,11 @@ int put_progress_text(text_view line, int name_length, byte* out) {
 int put_listing_line(text_view line, int name_length, int64_t value, byte* out) {
     std::memcpy(out, line.chars, static_cast<size_t>(name_length));
     std::memset(out + name_length, ' ', static_cast<size_t>(value_column - 1 - name_length));
-    char digits[24];
-    int count = 0;
-    uint64_t rest = static_cast<uint64_t>(value);  // never negative
-    do {
-        digits[count++] = static_cast<char>('0' + rest % 10);
-        rest /= 10;
-    } while (rest != 0);
+    bstring<24> number;  // room for any int64_t
+    int_to_text(value, value_width, number);
     int n = value_column - 1;
-    for (int blanks = value_width - count; blanks > 0; --blanks)
-        out[n++] = ' ';
-    while (count > 0)
-        out[n++] = static_cast<byte>(digits[--count]);
+    std::memcpy(out + n, number.at + 1, static_cast<size_t>(text_length(number)));
+    n += text_length(number);
     out[n++] = '\r';
     out[n++] = '\n';
     return n;
