@@ -139,7 +139,7 @@ int picked_by_name(const name_set& names, text_view line) {
         return -1;
     int end = __builtin_ctz(commas);
     if (end == 0)
-        return 0;
+        return -1;
     unsigned quotes = byte_bits_16(line.chars, '"') & ((1u << end) - 1);
     if (quotes == 0)
         return is_listed(names, text_view(line.chars, end)) ? 1 : 0;

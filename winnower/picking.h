@@ -30,9 +30,10 @@ struct name_set;
 void index_names(name_set& names, const control_table& table);
 
 /// The fast way: for a line whose key ends at a comma among its first 16
-/// characters and is one name, bare or between its two double quotes (or
-/// empty), 1 when it is picked and 0 when not; -1 for any other line, which
-/// the rule takes.  The line can be read 16 characters from its start.
+/// characters and is one name, bare and not empty or between its two double
+/// quotes (empty too), 1 when it is picked and 0 when not; -1 for any other
+/// line, which the rule takes.  The line can be read 16 characters from its
+/// start.
 int picked_by_name(const name_set& names, text_view line);
 
 // The set is a byte of the name's hash per slot (0 for an empty slot), in
