@@ -6,8 +6,6 @@
 // counted, and when they end the file the new ones take their place, so
 // that a second run gives the file of the first.  The former content stays
 // under the backup name.
-#include <cstdint>
-
 #include "fields.h"
 #include "toolkit.h"
 

@@ -5,7 +5,7 @@
 // answer as the rule does.  Each table of a kernel is met whole.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>

@@ -116,8 +116,10 @@ int64_t decimal_value(text_view text, int point) {
     return static_cast<int64_t>(parse_count(dollars)) * 100 + hundredths;
 }
 
-}  // namespace
-
+// The price of a price text: whole dollars up to its first blank, then
+// optionally a fraction (12 3/8), or a decimal (150.25); a part that is not
+// a number or is negative counts 0, a zero denominator makes no fraction.
+// In hundredths.
 int64_t price_value(text_view text) {
     text = without_trailing_blanks(text);
     int blank = first_of(text, ' ');
@@ -137,6 +139,8 @@ int64_t price_value(text_view text) {
     }
     return whole * 100 + fraction;
 }
+
+}  // namespace
 
 conversion convert_line(text_view line) {
     int comma = first_of(line, ',');

@@ -14,10 +14,6 @@ struct control_table {
     int count = 0;
 };
 
-/// The line's quote key: its text before its first comma, or before its
-/// first blank when it has no comma (empty when it has neither).
-text_view quote_key(text_view line);
-
 /// The rule: a line is picked when its key stands in a line of the control
 /// list; a key without double quotes stands there only as a whole name, as
 /// if it stood between double quotes; an empty key picks nothing.
