@@ -14,9 +14,11 @@ struct control_table {
     int count = 0;
 };
 
-/// The rule: a line is picked when its key stands in a line of the control
-/// list; a key without double quotes stands there only as a whole name, as
-/// if it stood between double quotes; an empty key picks nothing.
+/// The rule: a line is picked when its key (its text before its first
+/// comma, or before its first blank when it has no comma) stands in a line
+/// of the control list; a key without double quotes stands there only as a
+/// whole name, as if it stood between double quotes; an empty key picks
+/// nothing.
 bool is_picked_plainly(text_view line, const control_table& table);
 
 /// The names of the control list (each text between a double quote and the
