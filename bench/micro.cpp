@@ -54,8 +54,9 @@ bool make_read_file() {
     return std::fclose(f) == 0;
 }
 
-// at_eof and read_line, as every tool's main loop calls them; the file is
-// opened again, outside the timing, when it is used up.
+// at_eof and read_line, the toolkit's reading of a line into a bounded
+// string beside next_line (which the tools' loops use); the file is opened
+// again, outside the timing, when it is used up.
 void read_line_loop(benchmark::State& state) {
     if (!make_read_file()) {
         state.SkipWithError("cannot write the input file");

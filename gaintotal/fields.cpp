@@ -47,22 +47,23 @@ bool usual_fields(text_view line, int32_t& first, int32_t& second) {
 }
 
 bool is_totals_line(text_view line) {
-    static constexpr char head[] = "Totals                      ";  // 22 blanks after the word
-    // Most lines are told apart by their first character.
-    if (line.length < static_cast<int>(sizeof head) || line.chars[0] != 'T' ||
-        !starts_with(line, 0, head, sizeof head - 1))
+    constexpr int head_length = sizeof totals_head - 1;
+    constexpr int gap_length = sizeof totals_gap - 1;
+    // Most lines are told apart by their first character, the first one
+    // starts_with compares.
+    if (line.length <= head_length || !starts_with(line, 0, totals_head, head_length))
         return false;
-    int at = after_number(line, sizeof head - 1);
-    if (at < 0 || !starts_with(line, at, "      ", 6))
+    int at = after_number(line, head_length);
+    if (at < 0 || !starts_with(line, at, totals_gap, gap_length))
         return false;
-    return after_number(line, at + 6) == line.length;
+    return after_number(line, at + gap_length) == line.length;
 }
 
 bool is_difference_line(text_view line) {
-    constexpr char tail[] = "  total loss/gain";
+    constexpr int tail_length = sizeof difference_tail - 1;
     int at = after_number(line, 0);
-    return at >= 0 && at + static_cast<int>(sizeof tail - 1) == line.length &&
-           starts_with(line, at, tail, sizeof tail - 1);
+    return at >= 0 && at + tail_length == line.length &&
+           starts_with(line, at, difference_tail, tail_length);
 }
 
 bool is_percentage_line(text_view line) {
@@ -74,9 +75,10 @@ bool is_percentage_line(text_view line) {
     if (!starts_with(line, at, ".", 1) || at + 1 >= line.length || !is_digit(line.chars[at + 1]))
         return false;
     at += 2;
-    constexpr int tail_length = 16;  // " percentage gain" and " percentage LOST"
-    return at + tail_length == line.length && (starts_with(line, at, " percentage gain", tail_length) ||
-                                               starts_with(line, at, " percentage LOST", tail_length));
+    constexpr int tail_length = sizeof gain_tail - 1;
+    static_assert(sizeof loss_tail == sizeof gain_tail);
+    return at + tail_length == line.length && (starts_with(line, at, gain_tail, tail_length) ||
+                                               starts_with(line, at, loss_tail, tail_length));
 }
 
 }  // namespace gaintotal

@@ -21,13 +21,21 @@ int32_t field_value(text_view line, int column);
 /// rule takes.  The line can be read 48 characters from its start.
 bool usual_fields(text_view line, int32_t& first, int32_t& second);
 
-/// The lines gaintotal closes a file with, as an earlier run wrote them:
-/// "Totals", 22 blanks, a number, 6 blanks and a number;
+/// The texts of the lines gaintotal closes a file with, written by it and
+/// known again in the file of an earlier run.
+inline constexpr char totals_head[] = "Totals                      ";  // 22 blanks after the word
+inline constexpr char totals_gap[] = "      ";                         // between the two totals
+inline constexpr char difference_tail[] = "  total loss/gain";
+inline constexpr char gain_tail[] = " percentage gain";
+inline constexpr char loss_tail[] = " percentage LOST";
+
+/// The closing lines as an earlier run wrote them: totals_head, a number,
+/// totals_gap and a number;
 bool is_totals_line(text_view line);
-/// a number and "  total loss/gain";
+/// a number and difference_tail;
 bool is_difference_line(text_view line);
-/// an optional "-", digits, ".", one digit and " percentage gain" or
-/// " percentage LOST" (a number is an optional "-" and digits).
+/// an optional "-", digits, ".", one digit and gain_tail or loss_tail (a
+/// number is an optional "-" and digits).
 bool is_percentage_line(text_view line);
 
 }  // namespace gaintotal

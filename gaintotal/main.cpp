@@ -6,8 +6,6 @@
 // counted, and when they end the file the new ones take their place, so
 // that a second run gives the file of the first.  The former content stays
 // under the backup name.
-#include <cstdint>
-
 #include "fields.h"
 #include "toolkit.h"
 
@@ -71,13 +69,6 @@ void take_line(line_text& line) {
     check(at_line_write);
 }
 
-void write_held_lines() {
-    for (int i = 0; i < held; ++i)
-        write_text_ended(output, held_text[i], held_end[i]);
-    check(at_line_write);
-    held = 0;
-}
-
 void hold(const line_text& line) {
     text_assign(held_text[held], line.text);
     held_end[held] = line.end;
@@ -86,11 +77,11 @@ void hold(const line_text& line) {
 
 // Whether the line goes on the closing lines held so far.
 bool continues_closing_lines(const line_text& line) {
-    if (held == 0)
-        return line.text.length > 0 && line.text.chars[0] == 'T' && line.whole &&
-               line.text.length <= 255 && is_totals_line(line.text);
+    // Each is held whole, in a line255.
     if (!line.whole || line.text.length > 255)
         return false;
+    if (held == 0)
+        return is_totals_line(line.text);
     if (held == 1)
         return is_difference_line(line.text);
     if (held == 2)
@@ -98,20 +89,26 @@ bool continues_closing_lines(const line_text& line) {
     return false;
 }
 
+// A lone "Totals" line is an ordinary line: counted, and written as it
+// stood; as a last line without a line end it gets the usual one.
+void take_lone_totals_line() {
+    add_to_totals(held_text[0]);
+    write_text_ended(output, held_text[0], held_end[0] == line_end::none ? usual_end : held_end[0]);
+    check(at_line_write);
+    held = 0;
+}
+
 // Closing lines that a line follows are part of the file: a lone "Totals"
-// line is an ordinary line and counted, a whole block is copied uncounted.
+// line is an ordinary line, a whole block is copied uncounted.
 void release_held_lines() {
     if (held == 1) {
-        line_text totals;
-        totals.text = held_text[0];
-        totals.end = held_end[0];
-        held = 0;
-        add_to_totals(totals.text);
-        write_text_ended(output, totals.text, totals.end);
-        check(at_line_write);
-    } else if (held > 1) {
-        write_held_lines();
+        take_lone_totals_line();
+        return;
     }
+    for (int i = 0; i < held; ++i)
+        write_text_ended(output, held_text[i], held_end[i]);
+    check(at_line_write);
+    held = 0;
 }
 
 // Performance-critical: the line loop with everything it calls built into
@@ -140,12 +137,8 @@ void release_held_lines() {
     check(at_input_eof);
     // A block of closing lines that ends the file is replaced by the new
     // ones; a lone "Totals" line there is an ordinary last line.
-    if (held == 1) {
-        add_to_totals(held_text[0]);
-        write_text_ended(output, held_text[0],
-                         held_end[0] == line_end::none ? usual_end : held_end[0]);
-        check(at_line_write);
-    }
+    if (held == 1)
+        take_lone_totals_line();
     held = 0;
 }
 
@@ -181,14 +174,14 @@ int main(int argc, char** argv) {
     usual_end = line_end::crlf;
     take_lines();
 
-    write_text(output, "Totals                      ");
+    write_text(output, totals_head);
     write_int(output, first_total, 0);
-    write_text(output, "      ");
+    write_text(output, totals_gap);
     write_int(output, second_total, 0);
     end_closing_line(at_totals_write);
 
     write_int(output, second_total - first_total, 0);
-    write_text(output, "  total loss/gain");
+    write_text(output, difference_tail);
     end_closing_line(at_difference_write);
 
     // A change from a first total of 0 has no percentage.
@@ -198,9 +191,9 @@ int main(int argc, char** argv) {
         text_insert(".", ratio_text, text_length(ratio_text));
         write_text(output, ratio_text);
         if (second_total > first_total)
-            write_text(output, " percentage gain");
+            write_text(output, gain_tail);
         else
-            write_text(output, " percentage LOST");
+            write_text(output, loss_tail);
         end_closing_line(at_percentage_write);
     }
 

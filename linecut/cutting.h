@@ -6,13 +6,11 @@
 
 namespace linecut {
 
-/// The rule: a line is removed when it holds the search text, the letters
-/// a to z in either case; an empty search text is in no line.
-bool line_is_removed(line_file& input, line_text& line, text_view search);
-
-/// The fast way: copies to output, as they stand, the lines ahead in the
-/// input up to the next one that holds the search text.  The search text
-/// holds no line end, so none of them holds it.
-void copy_lines_without(line_file& input, line_file& output, text_view search);
+/// Copies input to output without the lines that hold the search text, the
+/// letters a to z in either case (an empty search text is in no line); the
+/// others go as they stood, line ends and all.  With fast, the lines ahead
+/// up to the next one that holds the search text go out at once.  Each
+/// write is checked at at_write; what stopped the reads is left pending.
+void cut_lines(line_file& input, line_file& output, text_view search, bool fast, place at_write);
 
 }  // namespace linecut

@@ -40,25 +40,6 @@ line_file output;
 
 void say(text_view text) { write_console_line(text, at_console); }
 
-// Performance-critical: with the fast way over the lines ahead linecut
-// rewrites bench/run's 200 MB listing in 0.07 s, with the kernels off in
-// 0.44 s.
-void cut_lines() {
-    line_text line;
-    for (;;) {
-        if (fast_kernels) {
-            copy_lines_without(input, output, search_text);
-            check(at_line_write);
-        }
-        if (!next_line(input, line))
-            break;
-        if (!line_is_removed(input, line, search_text))
-            copy_line(output, input, line);
-        check(at_line_write);
-    }
-    check(at_input_eof);
-}
-
 void contact_line(text_view text) {
     write_text(console_out, contact_indent);
     say(text);
@@ -91,7 +72,8 @@ int main(int argc, char** argv) {
     say("");
     say("Working");
 
-    cut_lines();
+    cut_lines(input, output, search_text, fast_kernels, at_line_write);
+    check(at_input_eof);
     close_file(input);
     check(at_input_close);
     commit_rewrite(output, rewritten_name, backup_name, at_output_close);

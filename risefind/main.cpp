@@ -32,7 +32,6 @@ constexpr char usage[] =
 
 line_file input;
 line_file output;
-int32_t value;
 int32_t previous_value;
 // The line as it is written: after an empty line when it begins a group.
 byte written[2 + 255 + 2];
@@ -80,7 +79,7 @@ void write_first_of_group(text_view text) {
 
 // Keeps the line when it begins a group or its value rose.
 void take_line(text_view text) {
-    value = value_of(text);
+    int32_t value = value_of(text);
     group_key key = key_of(text);
     if (!same_key(key, previous_key)) {
         write_first_of_group(text);

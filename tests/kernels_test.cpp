@@ -5,7 +5,7 @@
 // answer as the rule does.  Each table of a kernel is met whole.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -61,45 +61,21 @@ std::string show(text_view t) {
 struct tier_case {
     const char* name;
     kernel_tier tier;
+    bool (*marks)(const byte*, int, uint64_t*);
+    int (*search)(text_view needle, text_view s, bool any_case);
 };
 const tier_case tiers[] = {
-    {"portable", kernel_tier::portable},
-    {"sse2", kernel_tier::sse2},
-    {"avx2", kernel_tier::avx2},
+    {"portable", kernel_tier::portable, portable::mark_line_stops, portable::find_text},
+#if defined(TOOLKIT_X86_TIERS)
+    {"sse2", kernel_tier::sse2, sse2::mark_line_stops, sse2::find_text},
+    {"avx2", kernel_tier::avx2, avx2::mark_line_stops, avx2::find_text},
+#endif
 };
-
-bool runs_here(kernel_tier tier) { return tier_available(tier); }
-
-bool marks_of(kernel_tier tier, const byte* p, int n, uint64_t* marks) {
-    switch (tier) {
-#if defined(TOOLKIT_X86_TIERS)
-        case kernel_tier::avx2:
-            return avx2::mark_line_stops(p, n, marks);
-        case kernel_tier::sse2:
-            return sse2::mark_line_stops(p, n, marks);
-#endif
-        default:
-            return portable::mark_line_stops(p, n, marks);
-    }
-}
-
-int search_of(kernel_tier tier, text_view needle, text_view s, bool any_case) {
-    switch (tier) {
-#if defined(TOOLKIT_X86_TIERS)
-        case kernel_tier::avx2:
-            return avx2::find_text(needle, s, any_case);
-        case kernel_tier::sse2:
-            return sse2::find_text(needle, s, any_case);
-#endif
-        default:
-            return portable::find_text(needle, s, any_case);
-    }
-}
 
 TEST(ByteKernels, LineEndMarksOfEveryTier) {
     generator g(11);
     for (const auto& t : tiers) {
-        if (!runs_here(t.tier)) {
+        if (!tier_available(t.tier)) {
             std::printf("tier %s: not available on this processor, not tested\n", t.name);
             continue;
         }
@@ -117,7 +93,7 @@ TEST(ByteKernels, LineEndMarksOfEveryTier) {
                 eof = eof || c == 26;
             }
             plain.back() = 0xDEADBEEF;  // the word after the last is not touched
-            bool said = marks_of(t.tier, p.bytes.data(), n, marks.data());
+            bool said = t.marks(p.bytes.data(), n, marks.data());
             ASSERT_EQ(marks, plain) << t.name << " " << show(p.view());
             ASSERT_EQ(said, eof) << t.name << " " << show(p.view());
         }
@@ -127,7 +103,7 @@ TEST(ByteKernels, LineEndMarksOfEveryTier) {
 TEST(ByteKernels, TextSearchOfEveryTierAsPlaceByPlace) {
     generator g(12);
     for (const auto& t : tiers) {
-        if (!runs_here(t.tier)) {
+        if (!tier_available(t.tier)) {
             std::printf("tier %s: not available on this processor, not tested\n", t.name);
             continue;
         }
@@ -143,7 +119,7 @@ TEST(ByteKernels, TextSearchOfEveryTierAsPlaceByPlace) {
             padded ps(s), pn(needle);
             for (bool any_case : {false, true}) {
                 int want = find_text_plainly(pn.view(), ps.view(), any_case);
-                int got = search_of(t.tier, pn.view(), ps.view(), any_case);
+                int got = t.search(pn.view(), ps.view(), any_case);
                 ASSERT_EQ(got, want) << t.name << (any_case ? " any case " : " exact ")
                                      << show(pn.view()) << " in " << show(ps.view());
             }
@@ -430,15 +406,7 @@ std::string cut(const harness::scratch& dir, const std::string& content, const s
     open_write(output, text_view(reinterpret_cast<const byte*>(dir.at("out").data()),
                                  static_cast<int>(dir.at("out").size())));
     text_view needle(reinterpret_cast<const byte*>(search.data()), static_cast<int>(search.size()));
-    line_text line;
-    for (;;) {
-        if (fast)
-            copy_lines_without(input, output, needle);
-        if (!next_line(input, line))
-            break;
-        if (!line_is_removed(input, line, needle))
-            copy_line(output, input, line);
-    }
+    cut_lines(input, output, needle, fast, place{0, 0});
     close_file(input);
     close_file(output);
     EXPECT_EQ(io_result(), 0);

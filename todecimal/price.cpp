@@ -116,8 +116,10 @@ int64_t decimal_value(text_view text, int point) {
     return static_cast<int64_t>(parse_count(dollars)) * 100 + hundredths;
 }
 
-}  // namespace
-
+// The price of a price text: whole dollars up to its first blank, then
+// optionally a fraction (12 3/8), or a decimal (150.25); a part that is not
+// a number or is negative counts 0, a zero denominator makes no fraction.
+// In hundredths.
 int64_t price_value(text_view text) {
     text = without_trailing_blanks(text);
     int blank = first_of(text, ' ');
@@ -137,6 +139,8 @@ int64_t price_value(text_view text) {
     }
     return whole * 100 + fraction;
 }
+
+}  // namespace
 
 conversion convert_line(text_view line) {
     int comma = first_of(line, ',');
@@ -172,18 +176,11 @@ int put_progress_text(text_view line, int name_length, byte* out) {
 int put_listing_line(text_view line, int name_length, int64_t value, byte* out) {
     std::memcpy(out, line.chars, static_cast<size_t>(name_length));
     std::memset(out + name_length, ' ', static_cast<size_t>(value_column - 1 - name_length));
-    char digits[24];
-    int count = 0;
-    uint64_t rest = static_cast<uint64_t>(value);  // never negative
-    do {
-        digits[count++] = static_cast<char>('0' + rest % 10);
-        rest /= 10;
-    } while (rest != 0);
+    bstring<24> number;  // room for any int64_t
+    int_to_text(value, value_width, number);
     int n = value_column - 1;
-    for (int blanks = value_width - count; blanks > 0; --blanks)
-        out[n++] = ' ';
-    while (count > 0)
-        out[n++] = static_cast<byte>(digits[--count]);
+    std::memcpy(out + n, number.at + 1, static_cast<size_t>(text_length(number)));
+    n += text_length(number);
     out[n++] = '\r';
     out[n++] = '\n';
     return n;

@@ -26,12 +26,6 @@ struct conversion {
 /// gives no listing line.
 conversion convert_line(text_view line);
 
-/// The price of a price text: whole dollars up to its first blank, then
-/// optionally a fraction (12 3/8), or a decimal (150.25); a part that is
-/// not a number or is negative counts 0, a zero denominator makes no
-/// fraction.  In hundredths.
-int64_t price_value(text_view text);
-
 /// The progress text of a line (its name and 9 blanks) and CR LF, put at
 /// out (text_room bytes); gives its length.
 int put_progress_text(text_view line, int name_length, byte* out);

@@ -111,8 +111,7 @@ int main(int argc, char** argv) {
 
     line_text control_line;
     while (next_line(control_list, control_line)) {
-        table.count = static_cast<int16_t>(
-            to_range(table.count + 1, 1, control_table_size, at_table_index));
+        table.count = to_range(table.count + 1, 1, control_table_size, at_table_index);
         text_assign(table.entries[table.count - 1], control_line.text);
     }
     check(at_control_read);

@@ -14,6 +14,16 @@ int first_of(text_view s, byte c) {
     return -1;
 }
 
+// The line's quote key: its text before its first comma, or before its
+// first blank when it has no comma (empty when it has neither).
+text_view quote_key(text_view line) {
+    int comma = first_of(line, ',');
+    if (comma >= 0)
+        return text_view(line.chars, comma);
+    int blank = first_of(line, ' ');
+    return text_view(line.chars, blank < 0 ? 0 : blank);
+}
+
 // Names are read eight characters at a time (word_at): the texts read this
 // way always hold room for that.
 uint64_t hash_of(text_view name) {
@@ -62,14 +72,6 @@ int slot_for(const name_set& names, text_view name) {
 bool is_listed(const name_set& names, text_view name) { return slot_for<false>(names, name) >= 0; }
 
 }  // namespace
-
-text_view quote_key(text_view line) {
-    int comma = first_of(line, ',');
-    if (comma >= 0)
-        return text_view(line.chars, comma);
-    int blank = first_of(line, ' ');
-    return text_view(line.chars, blank < 0 ? 0 : blank);
-}
 
 bool is_picked_plainly(text_view line, const control_table& table) {
     text_view key = quote_key(line);
@@ -139,7 +141,7 @@ int picked_by_name(const name_set& names, text_view line) {
         return -1;
     int end = __builtin_ctz(commas);
     if (end == 0)
-        return 0;
+        return -1;
     unsigned quotes = byte_bits_16(line.chars, '"') & ((1u << end) - 1);
     if (quotes == 0)
         return is_listed(names, text_view(line.chars, end)) ? 1 : 0;

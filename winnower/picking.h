@@ -14,13 +14,11 @@ struct control_table {
     int count = 0;
 };
 
-/// The line's quote key: its text before its first comma, or before its
-/// first blank when it has no comma (empty when it has neither).
-text_view quote_key(text_view line);
-
-/// The rule: a line is picked when its key stands in a line of the control
-/// list; a key without double quotes stands there only as a whole name, as
-/// if it stood between double quotes; an empty key picks nothing.
+/// The rule: a line is picked when its key (its text before its first
+/// comma, or before its first blank when it has no comma) stands in a line
+/// of the control list; a key without double quotes stands there only as a
+/// whole name, as if it stood between double quotes; an empty key picks
+/// nothing.
 bool is_picked_plainly(text_view line, const control_table& table);
 
 /// The names of the control list (each text between a double quote and the
@@ -30,9 +28,10 @@ struct name_set;
 void index_names(name_set& names, const control_table& table);
 
 /// The fast way: for a line whose key ends at a comma among its first 16
-/// characters and is one name, bare or between its two double quotes (or
-/// empty), 1 when it is picked and 0 when not; -1 for any other line, which
-/// the rule takes.  The line can be read 16 characters from its start.
+/// characters and is one name, bare and not empty or between its two double
+/// quotes (empty too), 1 when it is picked and 0 when not; -1 for any other
+/// line, which the rule takes.  The line can be read 16 characters from its
+/// start.
 int picked_by_name(const name_set& names, text_view line);
 
 // The set is a byte of the name's hash per slot (0 for an empty slot), in
