@@ -18,14 +18,6 @@ text_view tail(text_view s, int from) {
     return from >= s.length ? text_view(s.chars, 0) : text_view(s.chars + from, s.length - from);
 }
 
-// Index of the first c in s, or -1.
-int first_of(text_view s, byte c) {
-    if (s.length <= 0)
-        return -1;
-    const void* hit = std::memchr(s.chars, c, static_cast<size_t>(s.length));
-    return hit == nullptr ? -1 : static_cast<int>(static_cast<const byte*>(hit) - s.chars);
-}
-
 bool is_digit(byte c) { return c >= '0' && c <= '9'; }
 
 bool only_digits(text_view s) {
@@ -64,9 +56,9 @@ text_view without_trailing_blanks(text_view s) {
 // price text too; joined, it is put in room.
 text_view quoted_price(text_view line, int comma, byte* room) {
     text_view rest = tail(line, comma + 2);
-    int second_comma = first_of(rest, ',');
+    int second_comma = char_index(rest, ',');
     rest = tail(rest, second_comma < 0 ? 1 : second_comma + 2);
-    int quote = first_of(rest, '"');
+    int quote = char_index(rest, '"');
     text_view kept(rest.chars, quote < 0 ? 0 : quote);
     text_view after = tail(rest, quote < 0 ? 99 : quote + 100);
     if (after.length == 0)
@@ -122,16 +114,16 @@ int64_t decimal_value(text_view text, int point) {
 // In hundredths.
 int64_t price_value(text_view text) {
     text = without_trailing_blanks(text);
-    int blank = first_of(text, ' ');
-    text_view whole_text(text.chars, blank < 0 ? text.length : blank);
-    int point = first_of(whole_text, '.');
+    int blank = char_index(text, ' ');
+    text_view dollars(text.chars, blank < 0 ? text.length : blank);
+    int point = char_index(dollars, '.');
     if (point >= 0)
-        return decimal_value(whole_text, point);
-    int64_t whole = parse_count(whole_text);
+        return decimal_value(dollars, point);
+    int64_t whole = parse_count(dollars);
     int64_t fraction = 0;
-    if (first_of(text, '/') >= 0) {
+    if (char_index(text, '/') >= 0) {
         text_view rest = tail(text, blank + 1);
-        int slash = first_of(rest, '/');
+        int slash = char_index(rest, '/');
         int64_t numerator = slash < 0 ? 0 : parse_count(text_view(rest.chars, slash));
         int64_t denominator = parse_count(tail(rest, slash + 1));
         if (denominator != 0)
@@ -143,13 +135,13 @@ int64_t price_value(text_view text) {
 }  // namespace
 
 conversion convert_line(text_view line) {
-    int comma = first_of(line, ',');
+    int comma = char_index(line, ',');
     // A line without a comma, or one that begins with a comma, has no name.
     conversion c{comma < 0 ? 0 : comma < name_width ? comma : name_width, false, 0};
     if (comma <= 0)
         return c;
     byte room[255];
-    if (line.chars[0] != '"' && first_of(text_view(line.chars, comma), '"') < 0) {
+    if (line.chars[0] != '"' && char_index(text_view(line.chars, comma), '"') < 0) {
         text_view price = csv_price(line, room);
         // A header line, or a line without a price field.
         if (!holds_digit(price))

@@ -57,6 +57,13 @@ int text_index_any_case(text_view needle, text_view s) {
     return needle.length == 0 ? 0 : find_text(needle, s, true);
 }
 
+int char_index(text_view s, byte c) {
+    if (s.length <= 0)
+        return -1;
+    const void* hit = std::memchr(s.chars, c, static_cast<size_t>(s.length));
+    return hit == nullptr ? -1 : static_cast<int>(static_cast<const byte*>(hit) - s.chars);
+}
+
 int16_t text_pos_any_case(text_view needle, text_view s) {
     if (s.length == 0)
         return 0;

@@ -97,6 +97,8 @@ int16_t text_pos_any_case(text_view needle, text_view s);
 /// in text_pos_any_case; -1 if none, 0 for an empty needle.  For texts of any
 /// length.
 int text_index_any_case(text_view needle, text_view s);
+/// Index from 0 of the first c in s, -1 if none.  For texts of any length.
+int char_index(text_view s, byte c);
 /// Removes the positions index .. index + count - 1 that exist in s.
 void text_delete(text_target s, int index, int count);
 /// Puts source in front of position index of s; what does not fit is lost.

@@ -7,20 +7,13 @@ namespace winnower {
 
 namespace {
 
-int first_of(text_view s, byte c) {
-    for (int i = 0; i < s.length; ++i)
-        if (s.chars[i] == c)
-            return i;
-    return -1;
-}
-
 // The line's quote key: its text before its first comma, or before its
 // first blank when it has no comma (empty when it has neither).
 text_view quote_key(text_view line) {
-    int comma = first_of(line, ',');
+    int comma = char_index(line, ',');
     if (comma >= 0)
         return text_view(line.chars, comma);
-    int blank = first_of(line, ' ');
+    int blank = char_index(line, ' ');
     return text_view(line.chars, blank < 0 ? 0 : blank);
 }
 
@@ -80,7 +73,7 @@ bool is_picked_plainly(text_view line, const control_table& table) {
     // A bare key is looked for between double quotes.
     byte quoted[2 + 255];
     text_view needle = key;
-    if (first_of(key, '"') < 0) {
+    if (char_index(key, '"') < 0) {
         quoted[0] = '"';
         std::memcpy(quoted + 1, key.chars, static_cast<size_t>(key.length));
         quoted[key.length + 1] = '"';
