@@ -489,7 +489,8 @@ struct quote_file {
 /// 21-Dec-26, 21-Dec-2026 (blanks around it aside); false for any other text,
 /// a day that does not exist, or a year before 1400.
 bool read_quote_date(text_view text, std::chrono::year_month_day& date);
-/// The date as YYYY-MM-DD.
+/// The date as YYYY-MM-DD: a date of the years 0 to 9999, as every one that
+/// read_quote_date gives.
 void date_to_text(std::chrono::year_month_day date, bstring<10>& text);
 /// Reads a price: whole dollars with a fraction (40 13/16, 13/16) or a decimal
 /// (150.25, .5), a leading "$", thousands commas and blanks around aside.  Its
