@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "toolkit.h"
+#include "quotes_internal.h"
 
 namespace {
 
@@ -15,8 +15,6 @@ using std::chrono::year_month_day;
 constexpr int first_year = 1400;
 
 bool is_digit(byte c) { return c >= '0' && c <= '9'; }
-bool is_blank(byte c) { return c == ' ' || c == '\t'; }
-byte lower(byte c) { return c >= 'A' && c <= 'Z' ? static_cast<byte>(c + 32) : c; }
 
 text_view trimmed(text_view s) {
     int from = 0, to = s.length;
@@ -67,8 +65,8 @@ int month_name(scan& s) {
         return 0;
     const byte* p = s.c + s.at;
     for (int m = 0; m < 12; ++m) {
-        if (lower(p[0]) == names[3 * m] && lower(p[1]) == names[3 * m + 1] &&
-            lower(p[2]) == names[3 * m + 2]) {
+        if (char_downcase(p[0]) == names[3 * m] && char_downcase(p[1]) == names[3 * m + 1] &&
+            char_downcase(p[2]) == names[3 * m + 2]) {
             s.at += 3;
             return m + 1;
         }
@@ -375,16 +373,6 @@ quote_fault put_fraction(uint64_t whole, uint64_t numerator, uint64_t denominato
         return quote_fault::long_price;
     put_price(whole, decimals, count, text, value);
     return quote_fault::none;
-}
-
-bool equal_any_case(text_view s, const char* word) {
-    int n = static_cast<int>(std::strlen(word));
-    if (s.length != n)
-        return false;
-    for (int i = 0; i < n; ++i)
-        if (lower(s.chars[i]) != static_cast<byte>(word[i]))
-            return false;
-    return true;
 }
 
 // A numerator or a denominator: digits, at most part_digits_limit of them

@@ -17,9 +17,6 @@ constexpr byte byte_order_mark[] = {0xEF, 0xBB, 0xBF};
 // The texts of the reasons name the limits.
 static_assert(quote_symbol_limit == 32 && price_whole_limit == 12 && price_decimals_limit == 30);
 
-bool is_blank(byte c) { return c == ' ' || c == '\t'; }
-byte lower(byte c) { return c >= 'A' && c <= 'Z' ? static_cast<byte>(c + 32) : c; }
-
 template <int N>
 void set_text(bstring<N>& s, const byte* chars, int length) {
     int n = length < N ? length : N;
@@ -107,16 +104,6 @@ field next_field(text_view line, int& pos, byte* room) {
         }
     }
     return put_together(line, pos, room);
-}
-
-bool equal_any_case(text_view s, const char* name) {
-    int n = static_cast<int>(std::strlen(name));
-    if (s.length != n)
-        return false;
-    for (int i = 0; i < n; ++i)
-        if (lower(s.chars[i]) != static_cast<byte>(name[i]))
-            return false;
-    return true;
 }
 
 bool is_empty_line(text_view line) {

@@ -1,8 +1,24 @@
-// Shared by the reader of quote files (quotes.cpp) and its fast way for the
-// usual line (quote_kernel.cpp); not for the tools.
+// Shared by the reader of quote files (quotes.cpp), the readers of its
+// dates and prices (quote_values.cpp) and its fast way for the usual line
+// (quote_kernel.cpp); not for the tools.
 #pragma once
 
 #include "toolkit.h"
+
+/// A blank of a quote file: a space or a tab.
+inline bool is_blank(byte c) { return c == ' ' || c == '\t'; }
+/// A to Z become a to z; every other code stays.
+inline byte char_downcase(byte c) { return c >= 'A' && c <= 'Z' ? static_cast<byte>(c + 32) : c; }
+/// True when s is word (written in lower case), letter case aside.
+inline bool equal_any_case(text_view s, const char* word) {
+    int n = static_cast<int>(__builtin_strlen(word));
+    if (s.length != n)
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (char_downcase(s.chars[i]) != static_cast<byte>(word[i]))
+            return false;
+    return true;
+}
 
 /// The usual line of a file, read at once: true with its price in q; false,
 /// and nothing kept, for any other line and for every line that gives no
