@@ -17,14 +17,6 @@ constexpr byte byte_order_mark[] = {0xEF, 0xBB, 0xBF};
 // The texts of the reasons name the limits.
 static_assert(quote_symbol_limit == 32 && price_whole_limit == 12 && price_decimals_limit == 30);
 
-template <int N>
-void set_text(bstring<N>& s, const byte* chars, int length) {
-    int n = length < N ? length : N;
-    if (n > 0)
-        std::memcpy(s.at + 1, chars, static_cast<size_t>(n));
-    s.at[0] = static_cast<byte>(n);
-}
-
 // A field of a line, as the reader takes it: without the double quotes
 // around it and the blanks around its text.
 struct field {
@@ -172,7 +164,7 @@ quote_kind fault(quote_file& file, quote_fault why, const field* at) {
     file.fault_text.at[0] = 0;
     file.fault_text_cut = false;
     if (at != nullptr) {
-        set_text(file.fault_text, at->text.chars, at->text.length);
+        text_assign(file.fault_text, at->text);
         file.fault_text_cut = at->cut;
     }
     return quote_kind::fault;
@@ -231,7 +223,7 @@ quote_kind read_fields(quote_file& file, text_view line, quote& q) {
         price.cut ? quote_fault::bad_price : read_quote_price(price.text, q.price_text, q.price);
     if (why != quote_fault::none)
         return fault(file, why, price.text.length > 0 ? &price : nullptr);
-    set_text(q.symbol, symbol.text.chars, symbol.text.length);
+    text_assign(q.symbol, symbol.text);
     return quote_kind::price;
 }
 
@@ -280,8 +272,7 @@ void symbol_from_name(text_view name, bstring<quote_symbol_limit>& symbol) {
     if (end - start > quote_symbol_limit)
         return;
     for (int i = start; i < end; ++i)
-        symbol.at[1 + i - start] = static_cast<byte>(
-            name.chars[i] >= 'a' && name.chars[i] <= 'z' ? name.chars[i] - 32 : name.chars[i]);
+        symbol.at[1 + i - start] = char_upcase(name.chars[i]);
     symbol.at[0] = static_cast<byte>(end - start);
 }
 
@@ -289,7 +280,7 @@ void begin_quote_file(quote_file& file, text_view name, text_view symbol,
                       const year_month_day* default_date) {
     file.symbol_given = symbol.length > 0;
     if (file.symbol_given && symbol.length <= quote_symbol_limit)
-        set_text(file.own_symbol, symbol.chars, symbol.length);
+        text_assign(file.own_symbol, symbol);
     else if (file.symbol_given)
         file.own_symbol.at[0] = 0;
     else
