@@ -130,8 +130,6 @@ bool find_fields(const quote_file& file, const byte* c, int length, span& symbol
            (c[symbol.at] > ' ' && c[symbol.at + symbol.length - 1] > ' ');
 }
 
-constexpr double tenths_powers[] = {1e0,  1e-1, 1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
-                                    1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
 // The characters of a price the fast way looks at: one mask of digits.
 constexpr int price_room = 16;
 
@@ -169,14 +167,6 @@ byte* put_whole(const byte* p, int count, byte* out) {
     out += count > 0 ? count : 1;
     *out++ = '.';
     return out;
-}
-
-// The value of a price as the rule reckons it: the whole dollars and the
-// number its count decimals make.
-double price_value(uint64_t whole, uint64_t decimals, int count) {
-    // Below 2^63 both: converted as signed numbers, the quicker way.
-    return static_cast<double>(static_cast<int64_t>(whole)) +
-           static_cast<double>(static_cast<int64_t>(decimals)) * tenths_powers[count];
 }
 
 // The decimals of the fractions of the common price, a numerator over a

@@ -308,22 +308,11 @@ void put_exact_decimals(uint64_t numerator, uint64_t denominator, uint64_t scale
     }
 }
 
-constexpr double tenths_powers[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,
-                                    1e-7,  1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13,
-                                    1e-14, 1e-15, 1e-16, 1e-17, 1e-18};
-
-// The value of a written price, whole dollars and the decimals after them:
-// near enough for drawing (the first 18 decimals count).
-double price_value(uint64_t whole, const byte* decimals, int count) {
-    int kept = count < 18 ? count : 18;
-    return static_cast<double>(whole) +
-           static_cast<double>(run_value(decimals, kept)) * tenths_powers[kept];
-}
-
 // Writes the whole dollars and the decimals (at least two: 150 is 150.00).
 void put_price(uint64_t whole, const byte* decimals, int count, bstring<price_text_limit>& text,
                double& value) {
-    value = price_value(whole, decimals, count);
+    int valued = count < valued_decimals ? count : valued_decimals;
+    value = price_value(whole, run_value(decimals, valued), valued);
     byte* out = text.at + 1;
     int n = put_number(whole, 1, out);
     out[n++] = '.';
