@@ -6,6 +6,7 @@
 // through the one result code (io_result, check), never by exceptions.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -397,8 +398,6 @@ void write_credit_lines(place where);
 // (Date,Open,High,Low,Close,...).  It is given one line at a time and keeps
 // what it needs of the file between lines; it allocates nothing.
 
-#include <chrono>
-
 /// A symbol that a quote file gives is at most this long.
 inline constexpr int quote_symbol_limit = 32;
 /// A price has at most this many whole digits ...
@@ -407,8 +406,6 @@ inline constexpr int price_whole_limit = 12;
 inline constexpr int price_decimals_limit = 30;
 /// The longest price text: whole digits, the point and the decimals.
 inline constexpr int price_text_limit = price_whole_limit + 1 + price_decimals_limit;
-/// Of a file's lines that give no price, the reasons of this many are told.
-inline constexpr int quote_faults_told = 10;
 
 /// Why a line of a quote file gave no price.
 enum class quote_fault : byte {
@@ -449,37 +446,43 @@ inline constexpr int quote_field_room = 64;
 /// The header is kept up to this many characters, to know it again.
 inline constexpr int quote_header_room = 1024;
 
-/// What the reader keeps of one file from line to line.
+/// What the reader keeps of one file from line to line.  The tools read
+/// the file's symbol, where the reader stands and the fault of the last
+/// line that gave no price; the reader's own working state is the rest.
 struct quote_file {
-    // Given when the file is begun.
     bstring<quote_symbol_limit> own_symbol;  // -s, else the name's (empty when none)
-    bool symbol_given;                       // own_symbol came from -s
-    bool has_default_date;
-    std::chrono::year_month_day default_date;
-    // Kept from line to line.
-    int64_t line_number;  // of the line read last, from 1
-    bool started;         // a line that is not empty has been read
-    bool header;          // the first such line was a header
-    int symbol_column;    // from 0; -1: the file's own symbol
-    int date_column;
-    int price_column;
-    int last_column;    // the last of the three
-    int header_length;  // the header's whole length; its first characters in header_text
-    byte header_text[quote_header_room];
-    // The last date field read and what it gave: most lines of a file share it.
-    int last_date_length;       // -1: none yet
-    uint64_t last_date_key[2];  // its characters (up to 16), zero bytes after them
-    bool last_date_good;
-    std::chrono::year_month_day last_date;
-    bstring<10> last_date_text;
-    // Fields whose quotes had to be taken out are put together here: the
-    // symbol, the date, the price, any other.
-    byte field_room[4][quote_field_room];
+    int64_t line_number;                     // of the line read last, from 1
+    bool started;                            // a line that is not empty has been read
+    bool header;                             // the first such line was a header
     // The last line that gave no price: why, and the text of the field at fault.
     quote_fault fault;
     bstring<quote_field_room> fault_text;
     bool fault_text_cut;  // the field was longer than fault_text
-    int64_t fault_count;  // lines that gave no price
+
+    /// The reader's own: no tool reads or sets it.
+    struct working_state {
+        // Given when the file is begun.
+        bool symbol_given;  // own_symbol came from -s
+        bool has_default_date;
+        std::chrono::year_month_day default_date;
+        // Taken from the header, or the columns of a file without one.
+        int symbol_column;  // from 0; -1: the file's own symbol
+        int date_column;
+        int price_column;
+        int last_column;    // the last of the three
+        int header_length;  // the header's whole length; its first characters in header_text
+        byte header_text[quote_header_room];
+        // The last date field read and what it gave: most lines of a file share it.
+        int last_date_length;       // -1: none yet
+        uint64_t last_date_key[2];  // its characters (up to 16), zero bytes after them
+        bool last_date_good;
+        std::chrono::year_month_day last_date;
+        bstring<10> last_date_text;
+        // Fields whose quotes had to be taken out are put together here: the
+        // symbol, the date, the price, any other.
+        byte field_room[4][quote_field_room];
+        int64_t fault_count;  // lines that gave no price
+    } reader;
 };
 
 /// Reads a date of any form that quote files hold: 2026-12-21, 2026/12/21,
@@ -510,7 +513,7 @@ quote_kind read_quote_line(quote_file& file, text_view line, bool whole, quote& 
 /// The reason, as the messages give it ("not a date").
 const char* quote_fault_text(quote_fault fault);
 /// Counts a line that gave no price; true when its reason is to be told (one
-/// of the file's first quote_faults_told; none when quiet).
+/// of the file's first ten; none when quiet).
 bool count_quote_fault(quote_file& file, bool quiet);
 /// The file's lines that gave no price and whose reason was not told.
 int64_t untold_quote_faults(const quote_file& file, bool quiet);
