@@ -517,3 +517,40 @@ const char* quote_fault_text(quote_fault fault);
 bool count_quote_fault(quote_file& file, bool quiet);
 /// The file's lines that gave no price and whose reason was not told.
 int64_t untold_quote_faults(const quote_file& file, bool quiet);
+
+/// A message about a quote file, in parts that go out one after another
+/// ("a.csv:12: not a date: "12/32/26""), without the tool's name in front
+/// and without the line end.  The file's name, its symbol and the field at
+/// fault stand in it as they are: a tool that keeps control characters from
+/// a terminal filters the parts.  A part may view the message's own number,
+/// so a message is made where it is used and never copied.
+struct quote_message {
+    static constexpr int most_parts = 8;
+    const byte* part_chars[most_parts];
+    int part_lengths[most_parts];
+    int count = 0;
+    bstring<20> number;  // the line's number or the count of lines
+
+    quote_message() = default;
+    quote_message(const quote_message&) = delete;
+    quote_message& operator=(const quote_message&) = delete;
+    text_view part(int i) const { return text_view(part_chars[i], part_lengths[i]); }
+};
+
+/// "NAME: file name longer than 255 characters": a file that is not opened.
+void long_name_message(text_view name, quote_message& m);
+/// "NAME: FAILURE": the system's text for a failure to open or read the file.
+void file_failure_message(text_view name, const char* failure, quote_message& m);
+/// "NAME:LINE: REASON", then ": "FIELD"" when the field is not empty (with
+/// "..." in the quotes when it was cut): a line read last that gave no price
+/// or whose price a tool cannot write.
+void quote_fault_message(const quote_file& file, text_view name, text_view reason, text_view field,
+                         bool cut, quote_message& m);
+/// The message of a line that gave a kind other than a price or passed: the
+/// file's fault, the file's symbol taken from its name ("NAME: symbol IBM,
+/// from the file's name"), or no symbol to take ("NAME:LINE: no symbol
+/// column: give the symbol with -s").
+void quote_line_message(const quote_file& file, text_view name, quote_kind kind, quote_message& m);
+/// "NAME: 3 more lines gave no price" ("3 lines" when quiet): false, and no
+/// message, when every one was told.
+bool untold_faults_message(const quote_file& file, text_view name, bool quiet, quote_message& m);
