@@ -169,32 +169,13 @@ line_file input;
 quote_file quotes;
 quote price;
 
-// The day of a date, from 1970-01-01; the lines of a listing share their
-// dates, so the last one is kept.
-int32_t day_number(std::chrono::year_month_day date) {
-    static std::chrono::year_month_day last_date{};
-    static int32_t last_day = 0;
-    if (date != last_date) {
-        last_date = date;
-        last_day = static_cast<int32_t>(std::chrono::sys_days{date}.time_since_epoch().count());
-    }
-    return last_day;
-}
-
-std::string_view symbol_of(const quote& q) {
-    return std::string_view(reinterpret_cast<const char*>(q.symbol.at + 1),
-                            static_cast<size_t>(text_length(q.symbol)));
-}
-
 // Gives a line to the reader of quote files and its close to the series;
 // false when the file can be read no further.
 bool take_line(text_view text, bool whole, text_view name, const options& o, series_set& set) {
     quote_kind kind = read_quote_line(quotes, text, whole, price);
     switch (kind) {
         case quote_kind::price:
-            add_close(set, symbol_of(price), day_number(price.date), price.price,
-                      std::string_view(reinterpret_cast<const char*>(price.price_text.at + 1),
-                                       text_length(price.price_text)));
+            add_close(set, price);
             return true;
         case quote_kind::passed:
             return true;
