@@ -22,10 +22,6 @@ quote price;
     std::abort();
 }
 
-int32_t day_number(std::chrono::year_month_day date) {
-    return static_cast<int32_t>(std::chrono::sys_days{date}.time_since_epoch().count());
-}
-
 void check_chart(const std::string& svg) {
     int open_elements = 0;
     for (size_t i = 0; i < svg.size();) {
@@ -71,12 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         room.resize(room.size() + quote_line_reach, '\0');
         text_view line(reinterpret_cast<const byte*>(room.data()), static_cast<int>(end - start));
         if (read_quote_line(file, line, true, price) == quote_kind::price)
-            add_close(set,
-                      std::string_view(reinterpret_cast<const char*>(price.symbol.at + 1),
-                                       price.symbol.at[0]),
-                      day_number(price.date), price.price,
-                      std::string_view(reinterpret_cast<const char*>(price.price_text.at + 1),
-                                       price.price_text.at[0]));
+            add_close(set, price);
         start = end + 1;
     }
     finish_series(set);

@@ -37,10 +37,6 @@ int step_decimals(double mantissa, int exponent) {
 
 year_month_day calendar(int32_t d) { return year_month_day{sys_days{std::chrono::days{d}}}; }
 
-int32_t day_number(year_month_day ymd) {
-    return static_cast<int32_t>(sys_days{ymd}.time_since_epoch().count());
-}
-
 // 1970-01-01 was a Thursday: day 4 was the first Monday.
 bool is_monday(int32_t d) { return ((d - 4) % 7 + 7) % 7 == 0; }
 

@@ -3,13 +3,21 @@
 // writes a file; main.cpp does both.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+struct quote;
+
 // ---------------------------------------------------------------------------
 // Series
+
+/// The day of a date, counted from 1970-01-01.
+inline int32_t day_number(std::chrono::year_month_day date) {
+    return static_cast<int32_t>(std::chrono::sys_days{date}.time_since_epoch().count());
+}
 
 /// One day's close: the day counted from 1970-01-01, the price in dollars
 /// and where its text stands in the series' texts.
@@ -59,6 +67,8 @@ void add_close(series_set& set, std::string_view symbol, int32_t day, double pri
                std::string_view text);
 /// The same with the price's text made by price_text.
 void add_close(series_set& set, std::string_view symbol, int32_t day, double price);
+/// The close of a price that the reader of quote files gave.
+void add_close(series_set& set, const quote& q);
 /// Puts every series in date order; of two closes of one date the later
 /// added is kept.
 void finish_series(series_set& set);

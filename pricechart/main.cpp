@@ -67,6 +67,14 @@ std::string shown(text_view text) {
 
 std::string shown(const char* text) { return shown(whole_text(text)); }
 
+// A message about a quote file, as the toolkit makes it, every part shown.
+void say(const quote_message& m) {
+    std::string text;
+    for (int i = 0; i < m.count; ++i)
+        text += shown(m.part(i));
+    say(text);
+}
+
 // A wrong option: "pricechart: WHAT: ARGUMENT" and the usage, and the run ends.
 [[noreturn]] void wrong_usage(const std::string& what, const char* argument) {
     say(what + (*argument != '\0' ? ": " + shown(argument) : ""));
@@ -161,90 +169,68 @@ line_file input;
 quote_file quotes;
 quote price;
 
-// The day of a date, from 1970-01-01; the lines of a listing share their
-// dates, so the last one is kept.
-int32_t day_number(std::chrono::year_month_day date) {
-    static std::chrono::year_month_day last_date{};
-    static int32_t last_day = 0;
-    if (date != last_date) {
-        last_date = date;
-        last_day = static_cast<int32_t>(std::chrono::sys_days{date}.time_since_epoch().count());
-    }
-    return last_day;
-}
-
-std::string_view symbol_of(const quote& q) {
-    return std::string_view(reinterpret_cast<const char*>(q.symbol.at + 1),
-                            static_cast<size_t>(text_length(q.symbol)));
-}
-
-std::string fault_message(const std::string& name, const quote_file& file) {
-    std::string text =
-        name + ":" + std::to_string(file.line_number) + ": " + quote_fault_text(file.fault);
-    if (text_length(file.fault_text) > 0)
-        text += ": \"" + shown(file.fault_text) + (file.fault_text_cut ? "...\"" : "\"");
-    return text;
-}
-
 // Gives a line to the reader of quote files and its close to the series;
 // false when the file can be read no further.
-bool take_line(text_view text, bool whole, const std::string& name, const options& o,
-               series_set& set) {
-    switch (read_quote_line(quotes, text, whole, price)) {
+bool take_line(text_view text, bool whole, text_view name, const options& o, series_set& set) {
+    quote_kind kind = read_quote_line(quotes, text, whole, price);
+    switch (kind) {
         case quote_kind::price:
-            add_close(set, symbol_of(price), day_number(price.date), price.price,
-                      std::string_view(reinterpret_cast<const char*>(price.price_text.at + 1),
-                                       text_length(price.price_text)));
-            break;
+            add_close(set, price);
+            return true;
+        case quote_kind::passed:
+            return true;
         case quote_kind::fault:
-            if (count_quote_fault(quotes, o.quiet))
-                say(fault_message(name, quotes));
+            if (!count_quote_fault(quotes, o.quiet))
+                return true;
             break;
         case quote_kind::named:
-            if (!o.quiet)
-                say(name + ": symbol " + shown(quotes.own_symbol) + ", from the file's name");
+            if (o.quiet)
+                return true;
             break;
         case quote_kind::unnamed:
-            say(name + ":" + std::to_string(quotes.line_number) +
-                ": no symbol column: give the symbol with -s");
-            return false;
-        case quote_kind::passed:
             break;
     }
-    return true;
+    quote_message m;
+    quote_line_message(quotes, name, kind, m);
+    say(m);
+    return kind != quote_kind::unnamed;
+}
+
+// Tells a failure of the file, when one is pending, with the system's text;
+// false then.
+bool read_well(text_view name) {
+    const char* failure = io_failure_text();
+    if (io_result() == 0)
+        return true;
+    quote_message m;
+    file_failure_message(name, failure, m);
+    say(m);
+    return false;
 }
 
 // Adds the closes of one file to the series; false when it could not be read.
 bool read_quote_file(const char* argument, const options& o, series_set& set) {
-    bool standard = std::strcmp(argument, "-") == 0;
-    std::string name = shown(argument);
-    if (std::strlen(argument) > name_limit) {
-        say(name + ": file name longer than 255 characters");
+    text_view name = whole_text(argument);
+    quote_message m;
+    if (name.length > name_limit) {
+        long_name_message(name, m);
+        say(m);
         return false;
     }
-    open_read(input, standard ? text_view("") : text_view(argument));
-    std::string failure = io_failure_text();
-    if (io_result() != 0) {
-        say(name + ": " + failure);
+    text_view path = std::strcmp(argument, "-") == 0 ? text_view("") : name;
+    open_read(input, path);
+    if (!read_well(name))
         return false;
-    }
-    begin_quote_file(quotes, standard ? text_view("") : text_view(argument), text_view(o.symbol),
-                     o.has_date ? &o.date : nullptr);
+    begin_quote_file(quotes, path, text_view(o.symbol), o.has_date ? &o.date : nullptr);
     bool readable = true;
     line_text line;
     while (readable && next_line(input, line))
         readable = take_line(line.text, line.whole, name, o, set);
-    std::string read_failure = io_failure_text();
-    if (io_result() != 0) {
-        say(name + ": " + read_failure);
-        readable = false;
-    }
+    readable = read_well(name) && readable;
     close_file(input);
     io_result();
-    int64_t untold = untold_quote_faults(quotes, o.quiet);
-    if (untold > 0)
-        say(name + ": " + std::to_string(untold) + (o.quiet ? "" : " more") +
-            (untold == 1 ? " line" : " lines") + " gave no price");
+    if (untold_faults_message(quotes, name, o.quiet, m))
+        say(m);
     return readable;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "chart.h"
+#include "toolkit.h"
 
 namespace {
 
@@ -66,6 +67,12 @@ size_t symbol_index(series_set& set, std::string_view symbol) {
     return set.names.size() - 1;
 }
 
+template <int N>
+std::string_view view_of(const bstring<N>& s) {
+    return std::string_view(reinterpret_cast<const char*>(s.at + 1),
+                            static_cast<size_t>(text_length(s)));
+}
+
 bool earlier(const day_close& a, const day_close& b) { return a.day < b.day; }
 
 // Date order, one close a day: the last added of each date.  Downloads come
@@ -127,6 +134,17 @@ void add_close(series_set& set, std::string_view symbol, int32_t day, double pri
 
 void add_close(series_set& set, std::string_view symbol, int32_t day, double price) {
     add_close(set, symbol, day, price, price_text(price));
+}
+
+void add_close(series_set& set, const quote& q) {
+    // The lines of a listing share their dates: the last one's day is kept.
+    static std::chrono::year_month_day last_date{};
+    static int32_t last_day = 0;
+    if (q.date != last_date) {
+        last_date = q.date;
+        last_day = day_number(q.date);
+    }
+    add_close(set, view_of(q.symbol), last_day, q.price, view_of(q.price_text));
 }
 
 std::string_view close_text(const price_series& s, const day_close& c) {

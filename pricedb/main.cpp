@@ -81,17 +81,12 @@ void say(text_view text) { write_text(console_err, text); }
 
 void say(const char* text) { say(whole_text(text)); }
 
-// "pricedb: FILE: " or "pricedb: FILE:LINE: ", the start of every message
-// about a file.
-void say_file(const char* name, int64_t line) {
+// "pricedb: " and a message about a file, as the toolkit makes it.
+void say(const quote_message& m) {
     say("pricedb: ");
-    say(name);
-    say(":");
-    if (line > 0) {
-        write_int(console_err, line, 0);
-        say(":");
-    }
-    say(" ");
+    for (int i = 0; i < m.count; ++i)
+        say(m.part(i));
+    say("\n");
 }
 
 // A wrong option: the message and the usage, and the run ends.
@@ -352,37 +347,41 @@ written write_price(const quote& q) {
     return why;
 }
 
-// Tells why the line gave no price, when it is one of those to tell.
-void tell_fault(const char* name, text_view reason, text_view field, bool cut) {
-    if (!count_quote_fault(reader, quiet))
+// Tells the message of a line (what the reader made of it), when it is one
+// of those to tell.
+void tell_line(text_view name, quote_kind kind) {
+    if (kind == quote_kind::fault && !count_quote_fault(reader, quiet))
         return;
-    say_file(name, reader.line_number);
-    say(reason);
-    if (field.length > 0) {
-        say(": \"");
-        say(field);
-        say(cut ? "...\"" : "\"");
-    }
-    say("\n");
+    if (kind == quote_kind::named && quiet)
+        return;
+    quote_message m;
+    quote_line_message(reader, name, kind, m);
+    say(m);
 }
 
-void tell_symbol_fault(const char* name, const quote& q, written why) {
+void tell_symbol_fault(text_view name, const quote& q, written why) {
+    if (!count_quote_fault(reader, quiet))
+        return;
     byte reason[64];
     byte* end = why == written::symbol_is_currency
                     ? put(reason, "symbol is the currency")
                     : put(put(put(reason, "symbol that "), whole_text(format_name(chosen_format))),
                           " cannot read");
-    tell_fault(name, text_view(reason, static_cast<int>(end - reason)), q.symbol, false);
+    quote_message m;
+    quote_fault_message(reader, name, text_view(reason, static_cast<int>(end - reason)), q.symbol,
+                        false, m);
+    say(m);
 }
 
 // Reads every line of the open input; false when the file's symbol is
 // missing (the rest of it is not read).  Performance-critical: the line
 // loop with everything it calls built into it (2.39 times a copy of the
 // input, against 2.52 with the calls).
-[[gnu::flatten]] bool read_prices(const char* name) {
+[[gnu::flatten]] bool read_prices(text_view name) {
     line_text line;
     while (next_line(input, line)) {
-        switch (read_quote_line(reader, line.text, line.whole, price)) {
+        quote_kind kind = read_quote_line(reader, line.text, line.whole, price);
+        switch (kind) {
             case quote_kind::price:
                 if (written why = write_price(price); why != written::line)
                     tell_symbol_fault(name, price, why);
@@ -390,20 +389,11 @@ void tell_symbol_fault(const char* name, const quote& q, written why) {
             case quote_kind::passed:
                 break;
             case quote_kind::fault:
-                tell_fault(name, quote_fault_text(reader.fault), reader.fault_text,
-                           reader.fault_text_cut);
-                break;
             case quote_kind::named:
-                if (!quiet) {
-                    say_file(name, 0);
-                    say("symbol ");
-                    say(reader.own_symbol);
-                    say(", from the file's name\n");
-                }
+                tell_line(name, kind);
                 break;
             case quote_kind::unnamed:
-                say_file(name, reader.line_number);
-                say("no symbol column: give the symbol with -s\n");
+                tell_line(name, kind);
                 return false;
         }
     }
@@ -411,30 +401,30 @@ void tell_symbol_fault(const char* name, const quote& q, written why) {
 }
 
 // A failure of the file pending: told with the system's text, and taken.
-bool told_failure(const char* name) {
+bool told_failure(text_view name) {
     if (!io_failure_pending())
         return false;
     // Taken first: nothing is written while a failure is pending.
     const char* text = io_failure_text();
     io_result();
-    say_file(name, 0);
-    say(text);
-    say("\n");
+    quote_message m;
+    file_failure_message(name, text, m);
+    say(m);
     status = 1;
     return true;
 }
 
 // One file, named as on the command line ("-": standard input).
-void read_file(const char* name) {
-    bool standard = std::strcmp(name, "-") == 0;
-    size_t length = std::strlen(name);
-    if (length > 255) {
-        say_file(name, 0);
-        say("file name longer than 255 characters\n");
+void read_file(const char* argument) {
+    text_view name = whole_text(argument);
+    quote_message m;
+    if (name.length > 255) {
+        long_name_message(name, m);
+        say(m);
         status = 1;
         return;
     }
-    text_view path = standard ? text_view("") : whole_text(name);
+    text_view path = std::strcmp(argument, "-") == 0 ? text_view("") : name;
     open_read(input, path);
     if (told_failure(name))
         return;
@@ -442,13 +432,8 @@ void read_file(const char* name) {
     if (!read_prices(name))
         status = 1;
     told_failure(name);
-    int64_t untold = untold_quote_faults(reader, quiet);
-    if (untold > 0) {
-        say_file(name, 0);
-        write_int(console_err, untold, 0);
-        say(quiet ? " line" : " more line");
-        say(untold == 1 ? " gave no price\n" : "s gave no price\n");
-    }
+    if (untold_faults_message(reader, name, quiet, m))
+        say(m);
     close_file(input);
     io_result();
 }

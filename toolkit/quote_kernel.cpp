@@ -78,14 +78,14 @@ span field_at(uint64_t ends, int k, int quoted) {
 // double quotes are then first and last in each, or none.
 bool find_fields(const quote_file& file, const byte* c, int length, span& symbol, span& date,
                  span& price) {
-    int last = file.last_column;
+    int last = file.reader.last_column;
     if (last >= marked)
         return false;
     field_marks marks = marks_of_half(c);
     uint64_t ends = field_ends(marks.commas, length, half_marked);
     // The listing's columns, the first three, are found without a loop
     // (2.39 times a copy of the input, against 2.52 with the loops).
-    bool first_three = file.symbol_column == 0 && file.date_column == 1 && last == 2;
+    bool first_three = file.reader.symbol_column == 0 && file.reader.date_column == 1 && last == 2;
     uint64_t after_first = ends & (ends - 1), after_second = after_first & (after_first - 1);
     uint64_t last_end = first_three ? after_second : ends_from(ends, last);
     if (last_end == 0) {
@@ -118,20 +118,18 @@ bool find_fields(const quote_file& file, const byte* c, int length, span& symbol
         date = {first + 1 + quoted, second - first - 1 - 2 * quoted};
         price = {second + 1 + quoted, end - second - 1 - 2 * quoted};
     } else {
-        if (file.symbol_column >= 0)
-            symbol = field_at(used_ends, file.symbol_column, quoted);
-        date = field_at(used_ends, file.date_column, quoted);
-        price = field_at(used_ends, file.price_column, quoted);
+        if (file.reader.symbol_column >= 0)
+            symbol = field_at(used_ends, file.reader.symbol_column, quoted);
+        date = field_at(used_ends, file.reader.date_column, quoted);
+        price = field_at(used_ends, file.reader.price_column, quoted);
     }
     // Blanks around the symbol are not its own (the rule drops them, and a
     // control character is rare enough to leave to it too); those of a
     // date or a price are passed over by their readers.
-    return file.symbol_column < 0 || symbol.length <= 0 ||
+    return file.reader.symbol_column < 0 || symbol.length <= 0 ||
            (c[symbol.at] > ' ' && c[symbol.at + symbol.length - 1] > ' ');
 }
 
-constexpr double tenths_powers[] = {1e0,  1e-1, 1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
-                                    1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
 // The characters of a price the fast way looks at: one mask of digits.
 constexpr int price_room = 16;
 
@@ -169,14 +167,6 @@ byte* put_whole(const byte* p, int count, byte* out) {
     out += count > 0 ? count : 1;
     *out++ = '.';
     return out;
-}
-
-// The value of a price as the rule reckons it: the whole dollars and the
-// number its count decimals make.
-double price_value(uint64_t whole, uint64_t decimals, int count) {
-    // Below 2^63 both: converted as signed numbers, the quicker way.
-    return static_cast<double>(static_cast<int64_t>(whole)) +
-           static_cast<double>(static_cast<int64_t>(decimals)) * tenths_powers[count];
 }
 
 // The decimals of the fractions of the common price, a numerator over a
@@ -308,7 +298,7 @@ bool read_usual_quote_line(quote_file& file, text_view line, quote& q) {
         return false;
     if (date.length < 1 || date.length > 16 || price.length < 1)
         return false;
-    if (file.symbol_column < 0) {
+    if (file.reader.symbol_column < 0) {
         if (file.own_symbol.at[0] == 0)
             return false;
         q.symbol = file.own_symbol;

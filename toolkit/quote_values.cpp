@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "toolkit.h"
+#include "quotes_internal.h"
 
 namespace {
 
@@ -15,8 +15,6 @@ using std::chrono::year_month_day;
 constexpr int first_year = 1400;
 
 bool is_digit(byte c) { return c >= '0' && c <= '9'; }
-bool is_blank(byte c) { return c == ' ' || c == '\t'; }
-byte lower(byte c) { return c >= 'A' && c <= 'Z' ? static_cast<byte>(c + 32) : c; }
 
 text_view trimmed(text_view s) {
     int from = 0, to = s.length;
@@ -67,8 +65,8 @@ int month_name(scan& s) {
         return 0;
     const byte* p = s.c + s.at;
     for (int m = 0; m < 12; ++m) {
-        if (lower(p[0]) == names[3 * m] && lower(p[1]) == names[3 * m + 1] &&
-            lower(p[2]) == names[3 * m + 2]) {
+        if (char_downcase(p[0]) == names[3 * m] && char_downcase(p[1]) == names[3 * m + 1] &&
+            char_downcase(p[2]) == names[3 * m + 2]) {
             s.at += 3;
             return m + 1;
         }
@@ -310,22 +308,11 @@ void put_exact_decimals(uint64_t numerator, uint64_t denominator, uint64_t scale
     }
 }
 
-constexpr double tenths_powers[] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,
-                                    1e-7,  1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13,
-                                    1e-14, 1e-15, 1e-16, 1e-17, 1e-18};
-
-// The value of a written price, whole dollars and the decimals after them:
-// near enough for drawing (the first 18 decimals count).
-double price_value(uint64_t whole, const byte* decimals, int count) {
-    int kept = count < 18 ? count : 18;
-    return static_cast<double>(whole) +
-           static_cast<double>(run_value(decimals, kept)) * tenths_powers[kept];
-}
-
 // Writes the whole dollars and the decimals (at least two: 150 is 150.00).
 void put_price(uint64_t whole, const byte* decimals, int count, bstring<price_text_limit>& text,
                double& value) {
-    value = price_value(whole, decimals, count);
+    int valued = count < valued_decimals ? count : valued_decimals;
+    value = price_value(whole, run_value(decimals, valued), valued);
     byte* out = text.at + 1;
     int n = put_number(whole, 1, out);
     out[n++] = '.';
@@ -375,16 +362,6 @@ quote_fault put_fraction(uint64_t whole, uint64_t numerator, uint64_t denominato
         return quote_fault::long_price;
     put_price(whole, decimals, count, text, value);
     return quote_fault::none;
-}
-
-bool equal_any_case(text_view s, const char* word) {
-    int n = static_cast<int>(std::strlen(word));
-    if (s.length != n)
-        return false;
-    for (int i = 0; i < n; ++i)
-        if (lower(s.chars[i]) != static_cast<byte>(word[i]))
-            return false;
-    return true;
 }
 
 // A numerator or a denominator: digits, at most part_digits_limit of them

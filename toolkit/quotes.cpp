@@ -12,21 +12,12 @@ using std::chrono::year_month_day;
 
 constexpr int symbol_room = 0, date_room = 1, price_room = 2, other_room = 3;
 // A date field is kept, with what it gave, up to this many characters.
-constexpr int date_field_kept = sizeof(quote_file{}.last_date_key);
+constexpr int date_field_kept = sizeof(quote_file{}.reader.last_date_key);
 constexpr byte byte_order_mark[] = {0xEF, 0xBB, 0xBF};
+// Of a file's lines that give no price, the reasons of this many are told.
+constexpr int quote_faults_told = 10;
 // The texts of the reasons name the limits.
 static_assert(quote_symbol_limit == 32 && price_whole_limit == 12 && price_decimals_limit == 30);
-
-bool is_blank(byte c) { return c == ' ' || c == '\t'; }
-byte lower(byte c) { return c >= 'A' && c <= 'Z' ? static_cast<byte>(c + 32) : c; }
-
-template <int N>
-void set_text(bstring<N>& s, const byte* chars, int length) {
-    int n = length < N ? length : N;
-    if (n > 0)
-        std::memcpy(s.at + 1, chars, static_cast<size_t>(n));
-    s.at[0] = static_cast<byte>(n);
-}
 
 // A field of a line, as the reader takes it: without the double quotes
 // around it and the blanks around its text.
@@ -109,16 +100,6 @@ field next_field(text_view line, int& pos, byte* room) {
     return put_together(line, pos, room);
 }
 
-bool equal_any_case(text_view s, const char* name) {
-    int n = static_cast<int>(std::strlen(name));
-    if (s.length != n)
-        return false;
-    for (int i = 0; i < n; ++i)
-        if (lower(s.chars[i]) != static_cast<byte>(name[i]))
-            return false;
-    return true;
-}
-
 bool is_empty_line(text_view line) {
     for (int i = 0; i < line.length; ++i)
         if (!is_blank(line.chars[i]))
@@ -139,7 +120,7 @@ bool read_header(quote_file& file, text_view line) {
     int date = -1, price = -1, adjusted = -1, symbol = -1;
     int pos = 0;
     for (int column = 0; pos <= line.length; ++column) {
-        field f = next_field(line, pos, file.field_room[other_room]);
+        field f = next_field(line, pos, file.reader.field_room[other_room]);
         if (f.cut)
             continue;
         if (date < 0 && (equal_any_case(f.text, "date") || equal_any_case(f.text, "timestamp")))
@@ -157,14 +138,14 @@ bool read_header(quote_file& file, text_view line) {
     if (date < 0 || price < 0)
         return false;
     file.header = true;
-    file.date_column = date;
-    file.price_column = price;
-    file.symbol_column = symbol;
-    file.last_column = date > price ? date : price;
-    file.last_column = symbol > file.last_column ? symbol : file.last_column;
-    file.header_length = line.length;
+    file.reader.date_column = date;
+    file.reader.price_column = price;
+    file.reader.symbol_column = symbol;
+    file.reader.last_column = date > price ? date : price;
+    file.reader.last_column = symbol > file.reader.last_column ? symbol : file.reader.last_column;
+    file.reader.header_length = line.length;
     int kept = line.length < quote_header_room ? line.length : quote_header_room;
-    std::memcpy(file.header_text, line.chars, static_cast<size_t>(kept));
+    std::memcpy(file.reader.header_text, line.chars, static_cast<size_t>(kept));
     return true;
 }
 
@@ -174,10 +155,10 @@ bool is_header_again(const quote_file& file, text_view line) {
     if (!file.header)
         return false;
     line = without_byte_order_mark(line);
-    if (line.length != file.header_length)
+    if (line.length != file.reader.header_length)
         return false;
     int kept = line.length < quote_header_room ? line.length : quote_header_room;
-    return std::memcmp(line.chars, file.header_text, static_cast<size_t>(kept)) == 0;
+    return std::memcmp(line.chars, file.reader.header_text, static_cast<size_t>(kept)) == 0;
 }
 
 quote_kind fault(quote_file& file, quote_fault why, const field* at) {
@@ -185,7 +166,7 @@ quote_kind fault(quote_file& file, quote_fault why, const field* at) {
     file.fault_text.at[0] = 0;
     file.fault_text_cut = false;
     if (at != nullptr) {
-        set_text(file.fault_text, at->text.chars, at->text.length);
+        text_assign(file.fault_text, at->text);
         file.fault_text_cut = at->cut;
     }
     return quote_kind::fault;
@@ -204,19 +185,19 @@ bool field_date(quote_file& file, const field& f, quote& q) {
 
 // The fields of a line that holds a price, by the file's columns.
 quote_kind read_fields(quote_file& file, text_view line, quote& q) {
-    int last = file.last_column;
+    int last = file.reader.last_column;
     const field missing{text_view(line.chars, 0), false};
     field symbol = missing, date = missing, price = missing;
-    if (file.symbol_column < 0)
+    if (file.reader.symbol_column < 0)
         symbol.text = text_view(file.own_symbol);
     bool has_date = false, has_price = false;
     int pos = 0;
     for (int column = 0; column <= last && pos <= line.length; ++column) {
-        int room = column == file.symbol_column  ? symbol_room
-                   : column == file.date_column  ? date_room
-                   : column == file.price_column ? price_room
-                                                 : other_room;
-        field f = next_field(line, pos, file.field_room[room]);
+        int room = column == file.reader.symbol_column  ? symbol_room
+                   : column == file.reader.date_column  ? date_room
+                   : column == file.reader.price_column ? price_room
+                                                        : other_room;
+        field f = next_field(line, pos, file.reader.field_room[room]);
         if (column == 0 && !file.header && pos > line.length && text_equal(f.text, "ZZZZ"))
             return quote_kind::passed;  // the end marker of !PICKED
         if (room == symbol_room)
@@ -231,9 +212,9 @@ quote_kind read_fields(quote_file& file, text_view line, quote& q) {
     if (symbol.text.length > quote_symbol_limit)
         return fault(file, quote_fault::long_symbol, &symbol);
     if (!has_date || date.text.length == 0) {
-        if (!file.has_default_date)
+        if (!file.reader.has_default_date)
             return fault(file, quote_fault::no_date, nullptr);
-        q.date = file.default_date;
+        q.date = file.reader.default_date;
         date_to_text(q.date, q.date_text);
     } else if (!field_date(file, date, q)) {
         return fault(file, quote_fault::bad_date, &date);
@@ -244,7 +225,7 @@ quote_kind read_fields(quote_file& file, text_view line, quote& q) {
         price.cut ? quote_fault::bad_price : read_quote_price(price.text, q.price_text, q.price);
     if (why != quote_fault::none)
         return fault(file, why, price.text.length > 0 ? &price : nullptr);
-    set_text(q.symbol, symbol.text.chars, symbol.text.length);
+    text_assign(q.symbol, symbol.text);
     return quote_kind::price;
 }
 
@@ -253,7 +234,7 @@ quote_kind read_first_line(quote_file& file, text_view line, quote& q) {
     file.started = true;
     if (!read_header(file, line))
         return read_fields(file, line, q);
-    if (file.symbol_column >= 0 || file.symbol_given)
+    if (file.reader.symbol_column >= 0 || file.reader.symbol_given)
         return quote_kind::passed;
     return file.own_symbol.at[0] != 0 ? quote_kind::named : quote_kind::unnamed;
 }
@@ -262,22 +243,22 @@ quote_kind read_first_line(quote_file& file, text_view line, quote& q) {
 
 bool date_of_key(quote_file& file, const uint64_t (&key)[2], text_view field, quote& q) {
     int n = field.length;
-    if (n == file.last_date_length && key[0] == file.last_date_key[0] &&
-        key[1] == file.last_date_key[1]) {
-        q.date = file.last_date;
-        q.date_text = file.last_date_text;
-        return file.last_date_good;
+    if (n == file.reader.last_date_length && key[0] == file.reader.last_date_key[0] &&
+        key[1] == file.reader.last_date_key[1]) {
+        q.date = file.reader.last_date;
+        q.date_text = file.reader.last_date_text;
+        return file.reader.last_date_good;
     }
     bool good = read_quote_date(field, q.date);
     if (good)
         date_to_text(q.date, q.date_text);
     if (n <= date_field_kept) {
-        file.last_date_key[0] = key[0];
-        file.last_date_key[1] = key[1];
-        file.last_date_length = n;
-        file.last_date_good = good;
-        file.last_date = q.date;
-        file.last_date_text = q.date_text;
+        file.reader.last_date_key[0] = key[0];
+        file.reader.last_date_key[1] = key[1];
+        file.reader.last_date_length = n;
+        file.reader.last_date_good = good;
+        file.reader.last_date = q.date;
+        file.reader.last_date_text = q.date_text;
     }
     return good;
 }
@@ -293,36 +274,35 @@ void symbol_from_name(text_view name, bstring<quote_symbol_limit>& symbol) {
     if (end - start > quote_symbol_limit)
         return;
     for (int i = start; i < end; ++i)
-        symbol.at[1 + i - start] = static_cast<byte>(
-            name.chars[i] >= 'a' && name.chars[i] <= 'z' ? name.chars[i] - 32 : name.chars[i]);
+        symbol.at[1 + i - start] = char_upcase(name.chars[i]);
     symbol.at[0] = static_cast<byte>(end - start);
 }
 
 void begin_quote_file(quote_file& file, text_view name, text_view symbol,
                       const year_month_day* default_date) {
-    file.symbol_given = symbol.length > 0;
-    if (file.symbol_given && symbol.length <= quote_symbol_limit)
-        set_text(file.own_symbol, symbol.chars, symbol.length);
-    else if (file.symbol_given)
+    file.reader.symbol_given = symbol.length > 0;
+    if (file.reader.symbol_given && symbol.length <= quote_symbol_limit)
+        text_assign(file.own_symbol, symbol);
+    else if (file.reader.symbol_given)
         file.own_symbol.at[0] = 0;
     else
         symbol_from_name(name, file.own_symbol);
-    file.has_default_date = default_date != nullptr;
+    file.reader.has_default_date = default_date != nullptr;
     if (default_date != nullptr)
-        file.default_date = *default_date;
+        file.reader.default_date = *default_date;
     file.line_number = 0;
     file.started = false;
     file.header = false;
-    file.symbol_column = 0;
-    file.date_column = 1;
-    file.price_column = 2;
-    file.last_column = 2;
-    file.header_length = 0;
-    file.last_date_length = -1;
+    file.reader.symbol_column = 0;
+    file.reader.date_column = 1;
+    file.reader.price_column = 2;
+    file.reader.last_column = 2;
+    file.reader.header_length = 0;
+    file.reader.last_date_length = -1;
     file.fault = quote_fault::none;
     file.fault_text.at[0] = 0;
     file.fault_text_cut = false;
-    file.fault_count = 0;
+    file.reader.fault_count = 0;
 }
 
 namespace {
@@ -341,7 +321,7 @@ bool read_other_line(quote_file& file, text_view& line, bool whole, quote& q, qu
         kind = quote_kind::passed;
     } else if (!file.started) {
         kind = read_first_line(file, line, q);
-    } else if (file.header && line.length <= file.header_length + 3 &&
+    } else if (file.header && line.length <= file.reader.header_length + 3 &&
                is_header_again(file, line)) {
         kind = quote_kind::passed;
     } else {
@@ -399,12 +379,83 @@ const char* quote_fault_text(quote_fault fault) {
 }
 
 bool count_quote_fault(quote_file& file, bool quiet) {
-    ++file.fault_count;
-    return !quiet && file.fault_count <= quote_faults_told;
+    ++file.reader.fault_count;
+    return !quiet && file.reader.fault_count <= quote_faults_told;
 }
 
 int64_t untold_quote_faults(const quote_file& file, bool quiet) {
     if (quiet)
-        return file.fault_count;
-    return file.fault_count > quote_faults_told ? file.fault_count - quote_faults_told : 0;
+        return file.reader.fault_count;
+    return file.reader.fault_count > quote_faults_told ? file.reader.fault_count - quote_faults_told
+                                                       : 0;
+}
+
+namespace {
+
+void add_part(quote_message& m, text_view part) {
+    m.part_chars[m.count] = part.chars;
+    m.part_lengths[m.count] = part.length;
+    ++m.count;
+}
+
+// "NAME: ", or "NAME:LINE: " for a line's number above 0.
+void begin_message(quote_message& m, text_view name, int64_t line) {
+    m.count = 0;
+    add_part(m, name);
+    if (line > 0) {
+        add_part(m, ":");
+        int_to_text(line, 0, m.number);
+        add_part(m, m.number);
+    }
+    add_part(m, ": ");
+}
+
+}  // namespace
+
+void long_name_message(text_view name, quote_message& m) {
+    begin_message(m, name, 0);
+    add_part(m, "file name longer than 255 characters");
+}
+
+void file_failure_message(text_view name, const char* failure, quote_message& m) {
+    begin_message(m, name, 0);
+    add_part(m, whole_text(failure));
+}
+
+void quote_fault_message(const quote_file& file, text_view name, text_view reason, text_view field,
+                         bool cut, quote_message& m) {
+    begin_message(m, name, file.line_number);
+    add_part(m, reason);
+    if (field.length > 0) {
+        add_part(m, ": \"");
+        add_part(m, field);
+        add_part(m, cut ? "...\"" : "\"");
+    }
+}
+
+void quote_line_message(const quote_file& file, text_view name, quote_kind kind, quote_message& m) {
+    if (kind == quote_kind::named) {
+        begin_message(m, name, 0);
+        add_part(m, "symbol ");
+        add_part(m, file.own_symbol);
+        add_part(m, ", from the file's name");
+    } else if (kind == quote_kind::unnamed) {
+        begin_message(m, name, file.line_number);
+        add_part(m, "no symbol column: give the symbol with -s");
+    } else {
+        quote_fault_message(file, name, quote_fault_text(file.fault), file.fault_text,
+                            file.fault_text_cut, m);
+    }
+}
+
+bool untold_faults_message(const quote_file& file, text_view name, bool quiet, quote_message& m) {
+    int64_t untold = untold_quote_faults(file, quiet);
+    if (untold == 0)
+        return false;
+    begin_message(m, name, 0);
+    int_to_text(untold, 0, m.number);
+    add_part(m, m.number);
+    add_part(m, quiet ? " line" : " more line");
+    add_part(m, untold == 1 ? " gave no price" : "s gave no price");
+    return true;
 }

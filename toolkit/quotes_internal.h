@@ -1,8 +1,40 @@
-// Shared by the reader of quote files (quotes.cpp) and its fast way for the
-// usual line (quote_kernel.cpp); not for the tools.
+// Shared by the reader of quote files (quotes.cpp), the readers of its
+// dates and prices (quote_values.cpp) and its fast way for the usual line
+// (quote_kernel.cpp); not for the tools.
 #pragma once
 
 #include "toolkit.h"
+
+/// A blank of a quote file: a space or a tab.
+inline bool is_blank(byte c) { return c == ' ' || c == '\t'; }
+/// A to Z become a to z; every other code stays.
+inline byte char_downcase(byte c) { return c >= 'A' && c <= 'Z' ? static_cast<byte>(c + 32) : c; }
+/// True when s is word (written in lower case), letter case aside.
+inline bool equal_any_case(text_view s, const char* word) {
+    int n = static_cast<int>(__builtin_strlen(word));
+    if (s.length != n)
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (char_downcase(s.chars[i]) != static_cast<byte>(word[i]))
+            return false;
+    return true;
+}
+
+/// A price's value counts its first this many decimals ...
+inline constexpr int valued_decimals = 18;
+/// ... by these powers of ten, 10^0 to 10^-18.
+inline constexpr double tenths_powers[valued_decimals + 1] = {
+    1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8, 1e-9,
+    1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18};
+/// The value of a written price, near enough for drawing: its whole dollars
+/// and the number that its first count (up to valued_decimals) decimals
+/// make.  The rule and the fast way both take it from here, so that they
+/// give the same bits.
+inline double price_value(uint64_t whole, uint64_t decimals, int count) {
+    // Below 2^63 both: converted as signed numbers, the quicker way.
+    return static_cast<double>(static_cast<int64_t>(whole)) +
+           static_cast<double>(static_cast<int64_t>(decimals)) * tenths_powers[count];
+}
 
 /// The usual line of a file, read at once: true with its price in q; false,
 /// and nothing kept, for any other line and for every line that gives no

@@ -6,6 +6,7 @@
 // through the one result code (io_result, check), never by exceptions.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -399,8 +400,6 @@ void write_credit_lines(place where);
 // (Date,Open,High,Low,Close,...).  It is given one line at a time and keeps
 // what it needs of the file between lines; it allocates nothing.
 
-#include <chrono>
-
 /// A symbol that a quote file gives is at most this long.
 inline constexpr int quote_symbol_limit = 32;
 /// A price has at most this many whole digits ...
@@ -409,8 +408,6 @@ inline constexpr int price_whole_limit = 12;
 inline constexpr int price_decimals_limit = 30;
 /// The longest price text: whole digits, the point and the decimals.
 inline constexpr int price_text_limit = price_whole_limit + 1 + price_decimals_limit;
-/// Of a file's lines that give no price, the reasons of this many are told.
-inline constexpr int quote_faults_told = 10;
 
 /// Why a line of a quote file gave no price.
 enum class quote_fault : byte {
@@ -451,37 +448,43 @@ inline constexpr int quote_field_room = 64;
 /// The header is kept up to this many characters, to know it again.
 inline constexpr int quote_header_room = 1024;
 
-/// What the reader keeps of one file from line to line.
+/// What the reader keeps of one file from line to line.  The tools read
+/// the file's symbol, where the reader stands and the fault of the last
+/// line that gave no price; the reader's own working state is the rest.
 struct quote_file {
-    // Given when the file is begun.
     bstring<quote_symbol_limit> own_symbol;  // -s, else the name's (empty when none)
-    bool symbol_given;                       // own_symbol came from -s
-    bool has_default_date;
-    std::chrono::year_month_day default_date;
-    // Kept from line to line.
-    int64_t line_number;  // of the line read last, from 1
-    bool started;         // a line that is not empty has been read
-    bool header;          // the first such line was a header
-    int symbol_column;    // from 0; -1: the file's own symbol
-    int date_column;
-    int price_column;
-    int last_column;    // the last of the three
-    int header_length;  // the header's whole length; its first characters in header_text
-    byte header_text[quote_header_room];
-    // The last date field read and what it gave: most lines of a file share it.
-    int last_date_length;       // -1: none yet
-    uint64_t last_date_key[2];  // its characters (up to 16), zero bytes after them
-    bool last_date_good;
-    std::chrono::year_month_day last_date;
-    bstring<10> last_date_text;
-    // Fields whose quotes had to be taken out are put together here: the
-    // symbol, the date, the price, any other.
-    byte field_room[4][quote_field_room];
+    int64_t line_number;                     // of the line read last, from 1
+    bool started;                            // a line that is not empty has been read
+    bool header;                             // the first such line was a header
     // The last line that gave no price: why, and the text of the field at fault.
     quote_fault fault;
     bstring<quote_field_room> fault_text;
     bool fault_text_cut;  // the field was longer than fault_text
-    int64_t fault_count;  // lines that gave no price
+
+    /// The reader's own: no tool reads or sets it.
+    struct working_state {
+        // Given when the file is begun.
+        bool symbol_given;  // own_symbol came from -s
+        bool has_default_date;
+        std::chrono::year_month_day default_date;
+        // Taken from the header, or the columns of a file without one.
+        int symbol_column;  // from 0; -1: the file's own symbol
+        int date_column;
+        int price_column;
+        int last_column;    // the last of the three
+        int header_length;  // the header's whole length; its first characters in header_text
+        byte header_text[quote_header_room];
+        // The last date field read and what it gave: most lines of a file share it.
+        int last_date_length;       // -1: none yet
+        uint64_t last_date_key[2];  // its characters (up to 16), zero bytes after them
+        bool last_date_good;
+        std::chrono::year_month_day last_date;
+        bstring<10> last_date_text;
+        // Fields whose quotes had to be taken out are put together here: the
+        // symbol, the date, the price, any other.
+        byte field_room[4][quote_field_room];
+        int64_t fault_count;  // lines that gave no price
+    } reader;
 };
 
 /// Reads a date of any form that quote files hold: 2026-12-21, 2026/12/21,
@@ -513,7 +516,44 @@ quote_kind read_quote_line(quote_file& file, text_view line, bool whole, quote& 
 /// The reason, as the messages give it ("not a date").
 const char* quote_fault_text(quote_fault fault);
 /// Counts a line that gave no price; true when its reason is to be told (one
-/// of the file's first quote_faults_told; none when quiet).
+/// of the file's first ten; none when quiet).
 bool count_quote_fault(quote_file& file, bool quiet);
 /// The file's lines that gave no price and whose reason was not told.
 int64_t untold_quote_faults(const quote_file& file, bool quiet);
+
+/// A message about a quote file, in parts that go out one after another
+/// ("a.csv:12: not a date: "12/32/26""), without the tool's name in front
+/// and without the line end.  The file's name, its symbol and the field at
+/// fault stand in it as they are: a tool that keeps control characters from
+/// a terminal filters the parts.  A part may view the message's own number,
+/// so a message is made where it is used and never copied.
+struct quote_message {
+    static constexpr int most_parts = 8;
+    const byte* part_chars[most_parts];
+    int part_lengths[most_parts];
+    int count = 0;
+    bstring<20> number;  // the line's number or the count of lines
+
+    quote_message() = default;
+    quote_message(const quote_message&) = delete;
+    quote_message& operator=(const quote_message&) = delete;
+    text_view part(int i) const { return text_view(part_chars[i], part_lengths[i]); }
+};
+
+/// "NAME: file name longer than 255 characters": a file that is not opened.
+void long_name_message(text_view name, quote_message& m);
+/// "NAME: FAILURE": the system's text for a failure to open or read the file.
+void file_failure_message(text_view name, const char* failure, quote_message& m);
+/// "NAME:LINE: REASON", then ": "FIELD"" when the field is not empty (with
+/// "..." in the quotes when it was cut): a line read last that gave no price
+/// or whose price a tool cannot write.
+void quote_fault_message(const quote_file& file, text_view name, text_view reason, text_view field,
+                         bool cut, quote_message& m);
+/// The message of a line that gave a kind other than a price or passed: the
+/// file's fault, the file's symbol taken from its name ("NAME: symbol IBM,
+/// from the file's name"), or no symbol to take ("NAME:LINE: no symbol
+/// column: give the symbol with -s").
+void quote_line_message(const quote_file& file, text_view name, quote_kind kind, quote_message& m);
+/// "NAME: 3 more lines gave no price" ("3 lines" when quiet): false, and no
+/// message, when every one was told.
+bool untold_faults_message(const quote_file& file, text_view name, bool quiet, quote_message& m);
