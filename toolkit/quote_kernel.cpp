@@ -308,6 +308,7 @@ bool read_usual_quote_line(quote_file& file, text_view line, quote& q) {
         std::memcpy(q.symbol.at + 1, c + symbol.at, quote_symbol_limit);
         q.symbol.at[0] = static_cast<byte>(symbol.length);
     }
+    q.currency.at[0] = 0;
     uint64_t key[2];
     date_key(c + date.at, date.length, key);
     if (!date_of_key(file, key, text_view(c + date.at, date.length), q))

@@ -226,6 +226,7 @@ quote_kind read_fields(quote_file& file, text_view line, quote& q) {
     if (why != quote_fault::none)
         return fault(file, why, price.text.length > 0 ? &price : nullptr);
     text_assign(q.symbol, symbol.text);
+    q.currency.at[0] = 0;
     return quote_kind::price;
 }
 

@@ -437,6 +437,7 @@ enum class quote_kind : byte {
 /// A price that a line gave.
 struct quote {
     bstring<quote_symbol_limit> symbol;
+    bstring<quote_symbol_limit> currency;  // the price's own; empty: that of -c
     std::chrono::year_month_day date;
     bstring<10> date_text;                 // YYYY-MM-DD
     bstring<price_text_limit> price_text;  // as it is written out: 150.25, 40.8125, 12.666667
