@@ -19,7 +19,7 @@
 
 #include "chart.h"
 #include "settings.h"
-#include "toolkit.h"
+#include "quotes.h"
 
 namespace {
 

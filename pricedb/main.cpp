@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "settings.h"
-#include "toolkit.h"
+#include "quotes.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // (quote_kernel.cpp); not for the tools.
 #pragma once
 
-#include "toolkit.h"
+#include "quotes.h"
 
 /// A blank of a quote file: a space or a tab.
 inline bool is_blank(byte c) { return c == ' ' || c == '\t'; }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "quotes_internal.h"
-#include "toolkit.h"
+#include "reader_internal.h"
+#include "quotes.h"
 
 namespace {
 

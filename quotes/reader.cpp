@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "quotes_internal.h"
+#include "reader_internal.h"
 
 namespace {
 
