@@ -132,45 +132,51 @@ inline constexpr int quote_line_reach = line_reach;
 quote_kind read_quote_line(quote_file& file, text_view line, bool whole, quote& q);
 /// The reason, as the messages give it ("not a date").
 const char* quote_fault_text(quote_fault fault);
-/// Counts a line that gave no price; true when its reason is to be told (one
-/// of the file's first ten; none when quiet).
-bool count_quote_fault(quote_file& file, bool quiet);
-/// The file's lines that gave no price and whose reason was not told.
-int64_t untold_quote_faults(const quote_file& file, bool quiet);
 
-/// A message about a quote file, in parts that go out one after another
-/// ("a.csv:12: not a date: "12/32/26""), without the tool's name in front
-/// and without the line end.  The file's name, its symbol and the field at
-/// fault stand in it as they are: a tool that keeps control characters from
-/// a terminal filters the parts.  A part may view the message's own number,
-/// so a message is made where it is used and never copied.
-struct quote_message {
-    static constexpr int most_parts = 8;
-    const byte* part_chars[most_parts];
-    int part_lengths[most_parts];
-    int count = 0;
-    bstring<20> number;  // the line's number or the count of lines
+// ---------------------------------------------------------------------------
+// A run over quote files
+//
+// The tools that read quote files share their command line's -s, -d, -q
+// and -c, the files it names (standard input for none, or for "-"), the
+// reading of each file through the reader, and the messages about them on
+// standard error: "TOOL: FILE:LINE: reason", the reasons of a file's first
+// ten lines that give no price and then their count.
 
-    quote_message() = default;
-    quote_message(const quote_message&) = delete;
-    quote_message& operator=(const quote_message&) = delete;
-    text_view part(int i) const { return text_view(part_chars[i], part_lengths[i]); }
+/// The options that every tool over quote files takes.
+struct quote_options {
+    bstring<quote_symbol_limit> symbol;    // -s, of files without one (empty: the file's name gives it)
+    bool has_date = false;                 // -d, the date of lines without one
+    std::chrono::year_month_day date{};
+    bool quiet = false;                    // -q, only the count of the lines that give no price
+    bstring<quote_symbol_limit> currency;  // -c, of the prices read without one
+    quote_options() { text_assign(currency, "USD"); }
 };
 
-/// "NAME: file name longer than 255 characters": a file that is not opened.
-void long_name_message(text_view name, quote_message& m);
-/// "NAME: FAILURE": the system's text for a failure to open or read the file.
-void file_failure_message(text_view name, const char* failure, quote_message& m);
-/// "NAME:LINE: REASON", then ": "FIELD"" when the field is not empty (with
-/// "..." in the quotes when it was cut): a line read last that gave no price
-/// or whose price a tool cannot write.
-void quote_fault_message(const quote_file& file, text_view name, text_view reason, text_view field,
-                         bool cut, quote_message& m);
-/// The message of a line that gave a kind other than a price or passed: the
-/// file's fault, the file's symbol taken from its name ("NAME: symbol IBM,
-/// from the file's name"), or no symbol to take ("NAME:LINE: no symbol
-/// column: give the symbol with -s").
-void quote_line_message(const quote_file& file, text_view name, quote_kind kind, quote_message& m);
-/// "NAME: 3 more lines gave no price" ("3 lines" when quiet): false, and no
-/// message, when every one was told.
-bool untold_faults_message(const quote_file& file, text_view name, bool quiet, quote_message& m);
+/// The getopt letters of those options.
+inline constexpr char quote_option_letters[] = "s:d:qc:";
+
+/// Takes a getopt letter and its argument when they are one of those
+/// options: false for any other letter.  An argument that cannot be taken
+/// ends the run as usage_error does.
+bool take_quote_option(quote_options& options, int letter, const char* argument,
+                       const char* usage);
+
+/// The room of a run's state.
+inline constexpr int quote_run_room = sizeof(line_file) + 8192;
+
+/// A run over the quote files that a command line names.  Its state is the
+/// driver's own.
+struct quote_run {
+    alignas(alignof(line_file)) byte state[quote_run_room];
+};
+
+/// Begins a run over count files named by names.
+void begin_quote_run(quote_run& run, const quote_options& options, int count, char** names);
+/// The next price of the run's files, in their order: true with it in q;
+/// false once the last file is read.
+bool next_quote(quote_run& run, quote& q);
+/// Tells why the tool cannot take the price that next_quote gave last
+/// ("FILE:LINE: REASON: "FIELD""), as a line that gave no price.
+void refuse_quote(quote_run& run, text_view reason, text_view field);
+/// The run's exit status so far: 0, or 1 when a file could not be read.
+int quote_run_status(const quote_run& run);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 using byte = unsigned char;
 
@@ -353,25 +354,39 @@ void open_listing(text_view name, line_file& input, line_file& output, place at_
 // ---------------------------------------------------------------------------
 // Rewriting a file in place
 
-/// The backup name: the name's directory part as it stands, then its last
-/// part cut at its first "." that is not its first character, and ".bak".
-void make_backup_name(text_view name, text_target backup);
+/// How the former content of a rewritten file is kept beside it.
+enum class backup_rule : byte {
+    first_dot,   // the last part of the name cut at its first "." that does not begin it, ".bak"
+    whole_name,  // the whole name and ".bak", as the tools with Unix conventions keep it
+    none,        // not kept: the new content replaces it
+};
+
+/// The backup name by the rule: the name's directory part as it stands,
+/// then its last part as the rule takes it, and ".bak" (empty for none).
+void make_backup_name(text_view name, backup_rule rule, text_target backup);
 /// Checks that the named file exists and is a file that can be rewritten:
 /// a symbolic link is followed to the file itself, whose name goes into
 /// file, and the backup name is made beside it.  Ends the run with the
 /// not-found message when there is no such file (a dangling link or a loop
 /// too), and with a message when it is not a regular file or the backup
 /// name designates it.  An empty name passes: begin_rewrite stops for it.
-void prepare_rewrite(text_view name, text_target file, text_target backup);
+void prepare_rewrite(text_view name, text_target file, text_target backup,
+                     backup_rule rule = backup_rule::first_dot);
+/// prepare_rewrite for a file whose content is replaced whole and that may
+/// not exist yet: then file is where it is made, and backup is empty.
+void prepare_replacement(text_view name, text_target file, text_target backup, backup_rule rule);
 /// Opens the file for reading as input, and a new temporary file beside it
 /// for writing the new content as output.  An empty name, and a backup name
 /// that something other than a file holds, stop the run before any file is
 /// touched.
 void begin_rewrite(text_view file, text_view backup, line_file& input, line_file& output);
+/// Opens a new temporary file beside the file for writing its new content
+/// as output, as begin_rewrite does, without reading the file.
+void begin_replacement(text_view file, text_view backup, line_file& output);
 /// The new content is complete: it is written out, synced and closed
 /// (failures stop the run at the given place, the file unchanged), then the
-/// former content takes the backup name and the new content the file's
-/// name, keeping its mode (and, for root, its owner).  A break waits until
+/// former content takes the backup name (unless it is empty) and the new
+/// content the file's name, keeping its mode (and, for root, its owner).  A break waits until
 /// both are done.  Any end of the run before removes the temporary file.
 void commit_rewrite(line_file& output, text_view file, text_view backup, place at_close);
 
@@ -388,3 +403,27 @@ const char* getopt_option_named(const char* argument);
 void write_console_line(text_view text, place where);
 /// The two credit lines with the build-time author and collection names.
 void write_credit_lines(place where);
+
+// ---------------------------------------------------------------------------
+// Tools with Unix conventions (pricedb, pricechart, revalue)
+
+/// Starts the run as start_run does, for a tool with Unix conventions: from
+/// then on a stop says "TOOL: FILE: reason" on standard error and ends with
+/// status 1, a break (Ctrl-C, SIGTERM, SIGHUP) ends the run by its signal
+/// and a closed pipe by SIGPIPE, as for any Unix tool.
+void start_unix_run(const char* tool, int argc, char** argv);
+/// True when s is UTF-8 characters only: no stray byte, no overlong form.
+bool is_utf8(text_view s);
+/// Writes a text from the input as a terminal may be sent it: every control
+/// character and every byte that is no part of a UTF-8 character as \xHH.
+void write_shown(line_file& f, text_view text);
+/// "TOOL: ", the parts (each as write_shown writes it) and a line end on
+/// standard error.
+void tell(std::initializer_list<text_view> parts);
+/// A wrong command line: "TOOL: WHAT: ARGUMENT" and the usage on standard
+/// error, and the run ends with status 1.
+[[noreturn]] void usage_error(const char* usage, text_view what, text_view argument);
+/// The usage and the help text on standard output, and the run ends.
+[[noreturn]] void give_help(const char* usage, const char* help);
+/// "TOOL VERSION" on standard output, and the run ends.
+[[noreturn]] void give_version();
