@@ -39,6 +39,7 @@ enum class quote_fault : byte {
     zero_price,        // 0, 0.00, 0 0/8
     zero_denominator,  // 12 3/0
     long_price,        // past price_whole_limit whole digits or price_decimals_limit decimals
+    ambiguous_comma,   // 1,234 where a comma may be a decimal comma: 1234 or 1.234
 };
 
 /// What one line of a quote file gave.
@@ -105,17 +106,24 @@ struct quote_file {
 };
 
 /// Reads a date of any form that quote files hold: 2026-12-21, 2026/12/21,
-/// 20261221, 12/21/26, 12/21/2026, 1/5/26, Dec 21 2026, Dec 21, 2026,
-/// 21-Dec-26, 21-Dec-2026 (blanks around it aside); false for any other text,
-/// a day that does not exist, or a year before 1400.
+/// 2026.12.21, 20261221, 12/21/26, 12/21/2026, 1/5/26, Dec 21 2026, Dec 21,
+/// 2026, 21-Dec-26, 21-Dec-2026 (blanks around it aside); false for any
+/// other text, a day that does not exist, or a year before 1400.
 bool read_quote_date(text_view text, std::chrono::year_month_day& date);
 /// The date as YYYY-MM-DD: a date of the years 0 to 9999, as every one that
 /// read_quote_date gives.
 void date_to_text(std::chrono::year_month_day date, bstring<10>& text);
+/// Which marks a price's decimals may take: the point alone (the quote
+/// listings and comma-separated files, where a comma marks thousands), or
+/// the point or a comma (price directives, files parted by ";" or tabs).
+enum class decimal_mark : byte { point, point_or_comma };
 /// Reads a price: whole dollars with a fraction (40 13/16, 13/16) or a decimal
-/// (150.25, .5), a leading "$", thousands commas and blanks around aside.  Its
-/// text as written out and its value, or the fault when it is no price.
-quote_fault read_quote_price(text_view text, bstring<price_text_limit>& price_text, double& value);
+/// (150.25, .5), a leading "$", thousands commas and blanks around aside; with
+/// point_or_comma a comma followed by other than three digits is a decimal
+/// comma (150,25; 1.234,50).  Its text as written out and its value, or the
+/// fault when it is no price.
+quote_fault read_quote_price(text_view text, bstring<price_text_limit>& price_text, double& value,
+                             decimal_mark mark = decimal_mark::point);
 /// The symbol of a file that carries none: its base name up to the first ".",
 /// upper-cased (ibm.us.csv gives IBM); empty when that is empty or too long.
 void symbol_from_name(text_view name, bstring<quote_symbol_limit>& symbol);

@@ -373,6 +373,8 @@ const char* quote_fault_text(quote_fault fault) {
             return "zero denominator";
         case quote_fault::long_price:
             return "price past 12 whole digits or 30 decimals";
+        case quote_fault::ambiguous_comma:
+            return "a comma that may mark thousands or decimals";
     }
     return "no price";
 }
