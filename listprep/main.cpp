@@ -57,6 +57,7 @@ void make_name_piece() {
 // Performance-critical: the line loop with everything it calls built into
 // it (0.69 s on bench/run's 200 MB ticker list, 1.02 s with the calls).
 [[gnu::flatten]] void convert_tickers() {
+    pass_byte_order_mark(tickers);  // no part of the first name
     line_text line;
     while (next_line(tickers, line)) {
         text_assign(ticker, line.text);  // only the first 8 characters count

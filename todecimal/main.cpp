@@ -83,6 +83,7 @@ void convert(text_view text) {
 // Performance-critical: the line loop with everything it calls built into
 // it (0.096 s on bench/run's 200 MB listing, 0.105 s with the calls).
 [[gnu::flatten]] void convert_lines() {
+    pass_byte_order_mark(input);  // no part of the first name
     line_text line;
     while (next_line(input, line))
         convert(text_first(line.text, 255));
