@@ -289,14 +289,33 @@ void date_key(const byte* p, int n, uint64_t (&key)[2]) {
     key[1] = word_at(p + 8) & low_bytes(n - 8);
 }
 
+// A line with more commas than its header has fields, whatever quotes
+// they stand in: it may have more fields than the header names, which the
+// rule tells.
+bool may_pass_the_header(const quote_file& file, text_view line) {
+    int commas = 0;
+    for (int i = 0; i < line.length; ++i)
+        commas += line.chars[i] == ',';
+    return commas >= file.reader.header_fields;
+}
+
 }  // namespace
 
 bool read_usual_quote_line(quote_file& file, text_view line, quote& q) {
+    // Fields parted by ";" or tabs, with decimal commas, and a date taken
+    // from -d are the rule's.
+    if (!file.reader.usual_shape || (file.header && may_pass_the_header(file, line)))
+        return false;
     const byte* c = line.chars;
     span symbol{0, 0}, date{0, 0}, price{0, 0};
     if (!find_fields(file, c, line.length, symbol, date, price))
         return false;
     if (date.length < 1 || date.length > 16 || price.length < 1)
+        return false;
+    // Without a header, a short plain price before another field may be
+    // the first part of 1,234.50, which the rule tells.
+    int after_price = price.at + price.length;
+    if (!file.header && price.length <= 4 && after_price < line.length && c[after_price] == ',')
         return false;
     if (file.reader.symbol_column < 0) {
         if (file.own_symbol.at[0] == 0)
