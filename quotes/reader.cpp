@@ -341,8 +341,10 @@ bool has_field_past_header(const quote_file& file, text_view line, int pos, int 
     return false;
 }
 
-// The fields of a line that holds a price, by the file's columns.
-quote_kind read_fields(quote_file& file, text_view line, quote& q) {
+// The fields of a line that holds a price, by the file's columns.  Kept
+// out of the usual line's way, as the first line is (bench/run's pricedb
+// row, where the run is built into one loop).
+[[gnu::noinline]] quote_kind read_fields(quote_file& file, text_view line, quote& q) {
     int last = file.reader.last_column;
     byte separator = file.reader.separator;
     const field missing{text_view(line.chars, 0), false, false};
@@ -395,7 +397,7 @@ quote_kind read_fields(quote_file& file, text_view line, quote& q) {
 }
 
 // The first line that is not empty: the header, or the first line of prices.
-quote_kind read_first_line(quote_file& file, text_view line, quote& q) {
+[[gnu::noinline]] quote_kind read_first_line(quote_file& file, text_view line, quote& q) {
     file.started = true;
     switch (read_header(file, line)) {
         case first_line::prices:

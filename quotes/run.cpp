@@ -83,7 +83,10 @@ bool text_after_ctrl_z(run_state& r) {
     return false;
 }
 
-void end_file(run_state& r) {
+// The ends of a file, its opening and what a line without a price says
+// are kept out of the usual line's way (bench/run's pricedb row, where the
+// run is built into one loop).
+[[gnu::noinline]] void end_file(run_state& r) {
     told_failure(r);
     if (nul_read(r.input)) {
         tell({r.name, ": not a text file"});
@@ -123,7 +126,7 @@ void begin_text(run_state& r) {
         end_file(r);
 }
 
-bool open_next_file(run_state& r) {
+[[gnu::noinline]] bool open_next_file(run_state& r) {
     const char* argument = r.names[r.next++];
     r.name = whole_text(argument);
     if (r.name.length > name_limit) {
@@ -158,7 +161,7 @@ void tell_unreadable_header(run_state& r) {
 }
 
 // What a line that gave no price says: true when the file can be read on.
-bool told_line(run_state& r, quote_kind kind) {
+[[gnu::noinline]] bool told_line(run_state& r, quote_kind kind) {
     switch (kind) {
         case quote_kind::fault:
             tell_fault(r, whole_text(quote_fault_text(r.file.fault)), r.file.fault_text,

@@ -117,6 +117,10 @@ bool find_fields(const quote_file& file, const byte* c, int length, span& symbol
         symbol = {quoted, first - 2 * quoted};
         date = {first + 1 + quoted, second - first - 1 - 2 * quoted};
         price = {second + 1 + quoted, end - second - 1 - 2 * quoted};
+        // A short plain price before another field may be the first part
+        // of 1,234.50 outside quotes, which the rule tells.
+        if (!quoted && end < length && price.length <= 4)
+            return false;
     } else {
         if (file.reader.symbol_column >= 0)
             symbol = field_at(used_ends, file.reader.symbol_column, quoted);
@@ -302,20 +306,16 @@ bool may_pass_the_header(const quote_file& file, text_view line) {
 }  // namespace
 
 bool read_usual_quote_line(quote_file& file, text_view line, quote& q) {
-    // Fields parted by ";" or tabs, with decimal commas, and a date taken
-    // from -d are the rule's.
-    if (!file.reader.usual_shape || (file.header && may_pass_the_header(file, line)))
+    // A header that parts the fields by ";" or tabs (decimal commas) or
+    // names no date column (-d gives it) leaves its lines to the rule, and
+    // so does a line that may have more fields than its header names.
+    if (file.header && (!file.reader.usual_shape || may_pass_the_header(file, line)))
         return false;
     const byte* c = line.chars;
     span symbol{0, 0}, date{0, 0}, price{0, 0};
     if (!find_fields(file, c, line.length, symbol, date, price))
         return false;
     if (date.length < 1 || date.length > 16 || price.length < 1)
-        return false;
-    // Without a header, a short plain price before another field may be
-    // the first part of 1,234.50, which the rule tells.
-    int after_price = price.at + price.length;
-    if (!file.header && price.length <= 4 && after_price < line.length && c[after_price] == ',')
         return false;
     if (file.reader.symbol_column < 0) {
         if (file.own_symbol.at[0] == 0)

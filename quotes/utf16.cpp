@@ -121,7 +121,8 @@ void begin_utf16(utf16_text& t, bool big_endian) {
     t.cut = false;
 }
 
-bool next_utf16_line(utf16_text& t, line_file& f, line_text& line) {
+// Out of the way of the usual line, which is not UTF-16.
+[[gnu::noinline]] bool next_utf16_line(utf16_text& t, line_file& f, line_text& line) {
     t.length = 0;
     t.cut = false;
     if (t.ended)
