@@ -9,6 +9,11 @@ namespace linecut {
 void cut_lines(line_file& input, line_file& output, text_view search, bool fast, place at_write) {
     // An empty search text is in no line.
     bool cuts = search.length > 0;
+    // A byte-order mark stays at the start, whatever becomes of the first line.
+    if (pass_byte_order_mark(input)) {
+        write_text(output, text_view(utf8_byte_order_mark, sizeof utf8_byte_order_mark));
+        check(at_write);
+    }
     line_text line;
     for (;;) {
         if (fast) {

@@ -123,8 +123,11 @@ struct quote_file {
 
 /// Reads a date of any form that quote files hold: 2026-12-21, 2026/12/21,
 /// 2026.12.21, 20261221, 12/21/26, 12/21/2026, 1/5/26, Dec 21 2026, Dec 21,
-/// 2026, 21-Dec-26, 21-Dec-2026 (blanks around it aside); false for any
-/// other text, a day that does not exist, or a year before 1400.
+/// 2026, 21-Dec-26, 21-Dec-2026 (blanks around it aside), each of them with
+/// a time after it or not (2026-12-21 16:00, 12/21/2026 4:00:00 PM,
+/// 2026-12-21T16:00:00Z, 20261221 160000), whose date counts as written;
+/// false for any other text, a day that does not exist, or a year before
+/// 1400.
 bool read_quote_date(text_view text, std::chrono::year_month_day& date);
 /// The date as YYYY-MM-DD: a date of the years 0 to 9999, as every one that
 /// read_quote_date gives.
