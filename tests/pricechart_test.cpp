@@ -301,7 +301,7 @@ TEST(Pricechart, MessagesAndExitStatus) {
          "pricechart: no line gave a price: nothing is drawn\n",
          false},
         {"a file that is no text, and a header that cannot be read, are told once",
-         {{"book.xlsx", std::string("PK\x03\x04\x14\0\x06\0\x08\0", 12)},
+         {{"book.xlsx", std::string("PK\x03\x04\x14\0\x06\0\x08\0", 10)},
           {"yweb.csv", "Date,Open,High,Low,Volume\n2026-12-21,1,2,3,4\n"},
           {"q.csv", good}},
          {"book.xlsx", "yweb.csv", "q.csv"},

@@ -213,7 +213,7 @@ TEST(Pricedb, WhatCannotBeReadOfAFileIsToldInOneLine) {
         int status;
     };
     const file_case cases[] = {
-        {"a spreadsheet's own file", "book.xlsx", std::string("PK\x03\x04\x14\0\x06\0\x08\0", 12),
+        {"a spreadsheet's own file", "book.xlsx", std::string("PK\x03\x04\x14\0\x06\0\x08\0", 10),
          {}, "", "book.xlsx: not a text file\n", 1},
         {"UTF-16 without its byte-order mark", "ko.txt",
          quote_forms::utf16("Date,Close\n2026-12-21,63.18\n", false).substr(2), {}, "",

@@ -346,11 +346,11 @@ TEST_F(Cursor, ATextEndsBeforeTheLineOfItsFirstNul) {
         bool nul;
     };
     const case_ cases[] = {
-        {"in the first line", std::string("PK\x03\x04\0\0\r\nab\r\n", 10), 0, true},
+        {"in the first line", std::string("PK\x03\x04\0\0\r\nab\r\n", 12), 0, true},
         {"in the third line", std::string("ab\r\ncd\nef\0gh\r\n", 14), 7, true},
         {"after a CR", std::string("ab\r\0\n", 5), 3, true},
         {"in a later chunk", many + std::string("x\0y\r\nz\r\n", 8), many.size(), true},
-        {"after a Ctrl-Z", std::string("ab\r\n\x1a\0\r\n", 7), 4, false},
+        {"after a Ctrl-Z", std::string("ab\r\n\x1a\0\r\n", 8), 4, false},
         {"none", many, many.size(), false},
     };
     for (const auto& c : cases) {
