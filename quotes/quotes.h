@@ -106,6 +106,7 @@ struct quote_file {
         int price_column;
         int last_column;    // the last of the three
         int header_fields;  // the header's fields: a line has no more that are not empty
+        byte header_separator;  // that parts the header's names, also when it cannot be read
         int header_length;  // the header's whole length; its first characters in header_text
         byte header_text[quote_header_room];
         // The last date field read and what it gave: most lines of a file share it.

@@ -209,8 +209,7 @@ constexpr int price_kind = static_cast<int>(column_kind::price);
 constexpr int symbol_kind = static_cast<int>(column_kind::symbol);
 
 void keep_header_text(quote_file& file, text_view line, byte separator) {
-    file.reader.separator = separator;
-    file.reader.mark = separator == ',' ? decimal_mark::point : decimal_mark::point_or_comma;
+    file.reader.header_separator = separator;
     file.reader.header_length = line.length;
     int kept = line.length < quote_header_room ? line.length : quote_header_room;
     std::memcpy(file.reader.header_text, line.chars, static_cast<size_t>(kept));
@@ -219,6 +218,8 @@ void keep_header_text(quote_file& file, text_view line, byte separator) {
 void take_header(quote_file& file, text_view line, byte separator, const named_columns& named) {
     file.header = true;
     keep_header_text(file, line, separator);
+    file.reader.separator = separator;
+    file.reader.mark = separator == ',' ? decimal_mark::point : decimal_mark::point_or_comma;
     file.reader.date_column = named.column[date_kind];
     file.reader.price_column = named.column[price_kind];
     file.reader.symbol_column = named.column[symbol_kind];
@@ -572,7 +573,8 @@ int header_names(quote_file& file, byte* out, int room) {
     text_view header(file.reader.header_text, kept);
     int n = 0;
     for (int pos = 0; pos <= header.length;) {
-        field f = next_field(header, pos, file.reader.field_room[other_room], file.reader.separator);
+        field f = next_field(header, pos, file.reader.field_room[other_room],
+                             file.reader.header_separator);
         int parted = n > 0 ? 2 : 0;
         if (n + parted + f.text.length > room)
             break;

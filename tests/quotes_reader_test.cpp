@@ -959,6 +959,8 @@ TEST(QuoteFiles, TheFastWayGivesWhatTheRuleGives) {
         {"empty fields past the header's", "Symbol,Date,Close", "", ",,", ",", false},
         {"fields parted by \";\"", "Symbol;Date;Close;x", "", ";1", ";", false},
         {"fields parted by tabs", "Symbol\tDate\tClose", "", "", "\t", false},
+        // The run reads no further; the reader is read alike both ways.
+        {"after a header that cannot be read", "Date;Open", "", ""},
     };
     for (const auto& l : layouts) {
         quote_file fast{}, plain{};
