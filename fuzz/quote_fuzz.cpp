@@ -110,8 +110,8 @@ void read_utf16_text(const std::string& rest, bool big_endian) {
     open_read(text_file, text_view(reinterpret_cast<const byte*>(name.data()),
                                    static_cast<int>(name.size())));
     bool read_big_endian = false;
-    if (io_result() != 0 || at_eof(text_file) ||
-        !is_utf16(lines_ahead(text_file), read_big_endian) || read_big_endian != big_endian)
+    if (io_result() != 0 || !is_utf16(bytes_ahead(text_file, 2), read_big_endian) ||
+        read_big_endian != big_endian)
         std::abort();
     begin_utf16(text, big_endian);
     line_text line;

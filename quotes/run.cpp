@@ -114,9 +114,8 @@ bool text_after_ctrl_z(run_state& r) {
 // byte-order mark, else bytes as they stand, which a NUL byte tells are no
 // text: then nothing of the file is read.
 void begin_text(run_state& r) {
-    at_eof(r.input);  // reads the first bytes
     bool big_endian = false;
-    r.utf16 = is_utf16(lines_ahead(r.input), big_endian);
+    r.utf16 = is_utf16(bytes_ahead(r.input, 2), big_endian);
     if (r.utf16) {
         begin_utf16(r.text, big_endian);
         return;

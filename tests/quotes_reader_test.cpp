@@ -752,9 +752,8 @@ decoded read_utf16(const std::string& bytes) {
     static line_file f;
     static utf16_text text;
     open_read(f, view(dir.at("in.txt")));
-    EXPECT_FALSE(at_eof(f));
     bool big_endian = false;
-    EXPECT_TRUE(is_utf16(lines_ahead(f), big_endian));
+    EXPECT_TRUE(is_utf16(bytes_ahead(f, 2), big_endian));
     begin_utf16(text, big_endian);
     decoded d;
     line_text line;

@@ -390,6 +390,28 @@ TEST_F(Cursor, AByteOrderMarkIsPassedOverAndBytesComeAsTheyStand) {
         close_file(f);
         EXPECT_EQ(seen, expected) << harness::show(bytes);
     }
+    // From a pipe that gives one byte at a time, the mark is still seen.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        for (char c : mark + "ab\r\n") {
+            (void)!write(fds[1], &c, 1);
+            usleep(2000);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    open_read(f, view("/dev/fd/" + std::to_string(fds[0])));
+    EXPECT_TRUE(pass_byte_order_mark(f));
+    line_text line;
+    ASSERT_TRUE(next_line(f, line));
+    EXPECT_EQ(shown(line), "ab|crlf");
+    close_file(f);
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+
     std::string bytes;
     for (int i = 0; bytes.size() < 3 * static_cast<size_t>(file_buffer_size); ++i)
         bytes += static_cast<char>(i * 7 % 251);

@@ -483,16 +483,21 @@ void end_before_nul(file_state& f, int from) {
 
 }  // namespace
 
-bool pass_byte_order_mark(line_file& file) {
+text_view bytes_ahead(line_file& file, int count) {
     file_state& f = state_of(file);
     if (!reading_allowed(f) || f.long_line)
-        return false;
-    constexpr int n = sizeof utf8_byte_order_mark;
-    while (f.fill - f.pos < n && read_more(f)) {
+        return text_view(f.area + f.pos, 0);
+    while (f.fill - f.pos < count && read_more(f)) {
     }
-    if (f.fill - f.pos < n || std::memcmp(f.area + f.pos, utf8_byte_order_mark, n) != 0)
+    return text_view(f.area + f.pos, f.fill - f.pos);
+}
+
+bool pass_byte_order_mark(line_file& file) {
+    constexpr int n = sizeof utf8_byte_order_mark;
+    text_view ahead = bytes_ahead(file, n);
+    if (ahead.length < n || std::memcmp(ahead.chars, utf8_byte_order_mark, n) != 0)
         return false;
-    f.pos += n;
+    state_of(file).pos += n;
     return true;
 }
 

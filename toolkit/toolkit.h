@@ -219,6 +219,10 @@ bool line_holds_any_case(line_file& f, line_text& line, text_view needle);
 /// The characters of the lines that the next reads of f take, as far as f
 /// has read ahead; valid until the next operation on f.
 text_view lines_ahead(line_file& f);
+/// The bytes that the next reads of f take, at least count of them unless
+/// the file ends first (they are read if need be); valid until the next
+/// operation on f.
+text_view bytes_ahead(line_file& f, int count);
 /// The UTF-8 byte-order mark, which some editors put at the start of a file.
 inline constexpr byte utf8_byte_order_mark[] = {0xEF, 0xBB, 0xBF};
 /// Passes over a UTF-8 byte-order mark at the start of f, which
