@@ -1,7 +1,7 @@
 // pricechart: reads quote files as pricedb does, through the toolkit's one
 // reader of quote files, and draws each symbol's closes: as an SVG chart
 // (prices.svg, or -o FILE) or, with -t, as a sparkline a line on the
-// terminal.  The chart is written to a temporary file beside its name and
+// terminal; with -n, the symbols' changes side by side.  The chart is written to a temporary file beside its name and
 // renamed over it once complete, so that a failed run leaves no half chart.
 #include <fcntl.h>
 #include <getopt.h>
@@ -30,7 +30,8 @@ constexpr int widest = 10000;
 constexpr int name_limit = 255;  // the longest file name the toolkit opens
 
 constexpr char usage_text[] =
-    "usage: pricechart [-o FILE] [-t] [-w COLUMNS] [-s SYMBOL] [-d DATE] [-q] [FILE ...]\n"
+    "usage: pricechart [-o FILE] [-t] [-w COLUMNS] [-n] [-l] [-c CURRENCY] [-s SYMBOL]\n"
+    "                  [-d DATE] [-q] [FILE ...]\n"
     "       pricechart --help | --version\n";
 constexpr char help_text[] =
     "  Draws the closing prices of quote files (the suite's quote listings, plain\n"
@@ -39,6 +40,10 @@ constexpr char help_text[] =
     "  -o FILE      the chart's file instead (- for standard output)\n"
     "  -t           a line a symbol with a sparkline on standard output instead\n"
     "  -w COLUMNS   the width of those lines (else the terminal's, else 80)\n"
+    "  -n           the symbols side by side (8 at most): their change in percent\n"
+    "               from the first date that all of them have\n"
+    "  -l           a logarithmic price axis\n"
+    "  -c CURRENCY  the currency of prices read without one (USD, drawn $)\n"
     "  -s SYMBOL    the symbol of files without a symbol column (else the file\n"
     "               name up to its first \".\", upper-cased)\n"
     "  -d DATE      the date of lines without one\n"
@@ -91,6 +96,8 @@ struct options {
     bool terminal = false;
     int width = 0;  // 0: the terminal's
     const char* symbol = "";
+    const char* currency = "USD";
+    chart_style style;
     bool has_date = false;
     std::chrono::year_month_day date{};
     bool quiet = false;
@@ -114,7 +121,7 @@ options read_options(int argc, char** argv) {
     };
     options o;
     opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, ":o:tw:s:d:q", long_options, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, ":o:tw:nlc:s:d:q", long_options, nullptr)) != -1;) {
         switch (c) {
             case 'h':
                 write_text(console_out, whole_text(usage_text));
@@ -138,6 +145,17 @@ options read_options(int argc, char** argv) {
                 o.width = width_of(optarg);
                 if (o.width < 0)
                     wrong_usage("-w: not a number of columns from 1 to 10000", optarg);
+                break;
+            case 'n':
+                o.style.side_by_side = true;
+                break;
+            case 'l':
+                o.style.log_scale = true;
+                break;
+            case 'c':
+                if (*optarg == '\0' || strlen(optarg) > quote_symbol_limit)
+                    wrong_usage("-c: currency empty or longer than 32 characters", optarg);
+                o.currency = optarg;
                 break;
             case 's':
                 if (*optarg == '\0' || strlen(optarg) > quote_symbol_limit)
@@ -318,6 +336,17 @@ bool names_an_input(const std::string& chart, int count, char** files) {
     return false;
 }
 
+// The symbols that -n leaves out: "T, XOM" and the count of those past the
+// charted ones.
+std::string left_out(const series_set& set) {
+    std::string names;
+    for (size_t i = max_side_by_side; i < set.charted.size(); ++i)
+        names += (names.empty() ? "" : ", ") + shown(series_name(set.charted[i]).c_str());
+    if (set.further_symbols > 0)
+        names += " and " + std::to_string(set.further_symbols) + " more";
+    return names;
+}
+
 int terminal_width(const options& o) {
     if (o.width > 0)
         return o.width;
@@ -339,6 +368,7 @@ int main(int argc, char** argv) {
     options o = read_options(argc, argv);
 
     series_set set;
+    set.currency = o.currency;
     bool all_read = true;
     if (optind >= argc)
         all_read = read_quote_file("-", o, set);
@@ -350,17 +380,26 @@ int main(int argc, char** argv) {
         say("no line gave a price: nothing is drawn");
         end_run(1);
     }
-    if (set.further_symbols > 0)
+    if (o.style.side_by_side) {
+        if (set.charted.size() > max_side_by_side)
+            say("at most 8 symbols side by side: left out " + left_out(set));
+        set = side_by_side(set);
+        if (set.charted.front().closes.empty()) {
+            say("no date that every symbol has");
+            end_run(1);
+        }
+    } else if (set.further_symbols > 0) {
         say(std::to_string(set.further_symbols) +
             (set.further_symbols == 1 ? " more symbol" : " more symbols") +
             " not charted: at most 100 are");
+    }
 
     std::string text;
     if (o.terminal) {
         text = sparkline_lines(set, terminal_width(o), utf8_locale());
     }
     if (!o.terminal || o.chart_named) {
-        std::string svg = chart_svg(set);
+        std::string svg = chart_svg(set, o.style);
         if (o.chart == "-") {
             text += svg;
         } else if (names_an_input(o.chart, argc - optind, argv + optind)) {
