@@ -66,6 +66,7 @@ constexpr date_step date_steps[] = {
     {date_unit::years, 1},   {date_unit::years, 2},   {date_unit::years, 5},
     {date_unit::years, 10},  {date_unit::years, 20},  {date_unit::years, 50},
     {date_unit::years, 100}, {date_unit::years, 200}, {date_unit::years, 500},
+    {date_unit::years, 1000}, {date_unit::years, 2000}, {date_unit::years, 5000},
 };
 
 bool on_day_step(int32_t d, int every) {
@@ -232,7 +233,7 @@ date_ticks choose_date_ticks(int32_t first, int32_t last, double axis_units) {
             labels_apart(ticks, first, last, axis_units))
             return ticks;
     }
-    return {date_unit::years, 500, {first}};
+    return {date_unit::years, 5000, {first}};
 }
 
 std::string date_tick_label(const date_ticks& ticks, int32_t d) {

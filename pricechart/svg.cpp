@@ -64,6 +64,8 @@ constexpr int legend_swatch = 16;
 // A rise is marked only while the panel has this many units for each day
 // of the series.
 constexpr int mark_room = 6;
+// The axis of series side by side that never changed: -1 % to +1 %.
+constexpr double flat_percent = 1;
 
 double text_room(std::string_view text, double size) {
     double ems = 0;
@@ -194,6 +196,11 @@ panel_plan change_plan(const std::vector<std::vector<day_close>>& values, bool r
             low = std::min(low, c.price);
             high = std::max(high, c.price);
         }
+    // Series that never changed stand on the 0 % line in the middle.
+    if (!ratio && low == high) {
+        low = -flat_percent;
+        high = flat_percent;
+    }
     panel_plan plan;
     plan.axis = ratio ? log_axis(low, high) : linear_axis(low, high);
     int decimals =
