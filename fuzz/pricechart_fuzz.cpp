@@ -2,9 +2,9 @@
 // through the toolkit's reader of quote files into the series, as the
 // program reads a file, and both the chart and the terminal's lines are
 // drawn, in any of the styles (log axes, side by side) and with a
-// currency of the file's own now and then.  Whatever the symbols and prices, the chart must be text that XML
-// takes (UTF-8, no control character but the line end) with its markup
-// balanced, and each terminal line must reach no terminal control.
+// currency of the file's own now and then.  Whatever the symbols and prices, the chart must be text
+// that XML takes (UTF-8, no control character but the line end) with its markup balanced, and each
+// terminal line must reach no terminal control.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -61,11 +61,11 @@ struct date_step {
 };
 
 constexpr date_step date_steps[] = {
-    {date_unit::days, 1},    {date_unit::days, 2},    {date_unit::days, 7},
-    {date_unit::days, 14},   {date_unit::months, 1},  {date_unit::months, 3},
-    {date_unit::years, 1},   {date_unit::years, 2},   {date_unit::years, 5},
-    {date_unit::years, 10},  {date_unit::years, 20},  {date_unit::years, 50},
-    {date_unit::years, 100}, {date_unit::years, 200}, {date_unit::years, 500},
+    {date_unit::days, 1},     {date_unit::days, 2},     {date_unit::days, 7},
+    {date_unit::days, 14},    {date_unit::months, 1},   {date_unit::months, 3},
+    {date_unit::years, 1},    {date_unit::years, 2},    {date_unit::years, 5},
+    {date_unit::years, 10},   {date_unit::years, 20},   {date_unit::years, 50},
+    {date_unit::years, 100},  {date_unit::years, 200},  {date_unit::years, 500},
     {date_unit::years, 1000}, {date_unit::years, 2000}, {date_unit::years, 5000},
 };
 
@@ -124,8 +124,8 @@ bool labels_apart(const date_ticks& ticks, int32_t first, int32_t last, double u
     int32_t closest = ticks.days[1] - ticks.days[0];
     for (size_t i = 1; i < ticks.days.size(); ++i)
         closest = std::min(closest, ticks.days[i] - ticks.days[i - 1]);
-    return closest * units / (last - first) >= static_cast<double>(widest) * date_label_char +
-                                                   date_label_gap;
+    return closest * units / (last - first) >=
+           static_cast<double>(widest) * date_label_char + date_label_gap;
 }
 
 // The ticks of 1, 2 and 5 times powers of ten (or of the powers only, in

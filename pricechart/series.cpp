@@ -82,7 +82,8 @@ size_t symbol_index(series_set& set, std::string_view symbol, uint16_t currency)
     if (!set.slot_hashes.empty()) {
         size_t mask = set.slot_hashes.size() - 1;
         for (size_t i = hash & mask; set.slot_names[i] != 0; i = (i + 1) & mask)
-            if (set.slot_hashes[i] == hash && same_name(set, set.slot_names[i] - 1, symbol, currency))
+            if (set.slot_hashes[i] == hash &&
+                same_name(set, set.slot_names[i] - 1, symbol, currency))
                 return set.slot_names[i] - 1;
     }
     if (2 * (set.names.size() + 1) > set.slot_hashes.size())

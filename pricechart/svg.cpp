@@ -28,9 +28,9 @@ struct named_colour {
     const char* name;
 };
 constexpr named_colour series_colours[max_side_by_side] = {
-    {"#0072B2", "blue"},   {"#D55E00", "vermilion"}, {"#009E73", "bluish green"},
+    {"#0072B2", "blue"},           {"#D55E00", "vermilion"}, {"#009E73", "bluish green"},
     {"#CC79A7", "reddish purple"}, {"#E69F00", "orange"},    {"#56B4E9", "sky blue"},
-    {"#000000", "black"},  {"#7F7F7F", "grey"},
+    {"#000000", "black"},          {"#7F7F7F", "grey"},
 };
 
 // A panel's rows, from its top edge.
@@ -72,8 +72,8 @@ double text_room(std::string_view text, double size) {
     for (char c : text) {
         if ((static_cast<unsigned char>(c) & 0xC0) == 0x80)
             continue;
-        bool numeric = (c >= '0' && c <= '9') || c == '.' || c == ',' || c == ' ' || c == '$' ||
-                       c == '-';
+        bool numeric =
+            (c >= '0' && c <= '9') || c == '.' || c == ',' || c == ' ' || c == '$' || c == '-';
         ems += numeric ? number_em : c == '+' ? plus_em : c == '%' ? percent_em : letter_em;
     }
     return ems * size;
@@ -99,8 +99,8 @@ std::string number(double value) {
 
 std::string point(double x, double y) { return number(x) + " " + number(y); }
 
-// The text cut after so many characters (UTF-8 sequences, or stray bytes),
-// an ellipsis for the rest when more than one character is left.
+// The text in at most so many characters (UTF-8 sequences, or stray
+// bytes): when longer, its first ones and an ellipsis.
 std::string cut_text(const std::string& text, int characters) {
     if (char_count(text) <= characters)
         return text;
@@ -203,8 +203,7 @@ panel_plan change_plan(const std::vector<std::vector<day_close>>& values, bool r
     }
     panel_plan plan;
     plan.axis = ratio ? log_axis(low, high) : linear_axis(low, high);
-    int decimals =
-        ratio ? std::max(0, plan.axis.decimals - 2) : step_decimals(plan.axis);
+    int decimals = ratio ? std::max(0, plan.axis.decimals - 2) : step_decimals(plan.axis);
     for (double t : plan.axis.ticks)
         plan.labels.push_back(tick_percent_text(ratio ? (t - 1) * 100 : t, decimals));
     return plan;
@@ -285,8 +284,8 @@ void draw_date_axis(std::string& svg, const std::vector<day_close>& closes,
 
 void draw_axes(std::string& svg, const panel_scale& scale) {
     svg += "<path class=\"axes\" d=\"M" + point(scale.left, plot_top) + "V" +
-           std::to_string(plot_bottom) + "H" + number(scale.right) + "\" stroke=\"" +
-           axis_colour + "\" fill=\"none\"/>\n";
+           std::to_string(plot_bottom) + "H" + number(scale.right) + "\" stroke=\"" + axis_colour +
+           "\" fill=\"none\"/>\n";
 }
 
 // ---------------------------------------------------------------------------
@@ -317,8 +316,8 @@ struct two_colour_line {
 void stroke_line(std::string& svg, const char* kind, const std::string& path, const char* colour) {
     if (path.empty())
         return;
-    svg += "<path class=\"" + std::string(kind) + "\" d=\"" + path +
-           "\" fill=\"none\" stroke=\"" + colour +
+    svg += "<path class=\"" + std::string(kind) + "\" d=\"" + path + "\" fill=\"none\" stroke=\"" +
+           colour +
            "\" stroke-width=\"1.5\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n";
 }
 
@@ -366,14 +365,13 @@ void draw_closes(std::string& svg, const std::vector<day_close>& closes, const p
 // that no peak or trough is lost however many days share a column.  A
 // column whose last close is above the last of the column before is green,
 // with the step that leads to it.
-void draw_columns(std::string& svg, const std::vector<day_close>& closes,
-                  const panel_scale& scale, rise_look look, const char* colour) {
+void draw_columns(std::string& svg, const std::vector<day_close>& closes, const panel_scale& scale,
+                  rise_look look, const char* colour) {
     struct column {
         double low, high, first, last;
         bool used;
     };
-    std::vector<column> columns(static_cast<size_t>(scale.columns()),
-                                column{0, 0, 0, 0, false});
+    std::vector<column> columns(static_cast<size_t>(scale.columns()), column{0, 0, 0, 0, false});
     for (const day_close& c : closes) {
         auto at = static_cast<size_t>(static_cast<int64_t>(c.day - scale.first_day) *
                                       scale.columns() / scale.span);
@@ -469,8 +467,8 @@ void draw_header(std::string& svg, const std::string& name, int most_characters,
 std::string scale_note(const value_axis& axis) { return axis.log ? ", log scale" : ""; }
 
 // One panel a series.
-void draw_price_panel(std::string& svg, const price_series& s, const panel_plan& plan,
-                      double left, int index) {
+void draw_price_panel(std::string& svg, const price_series& s, const panel_plan& plan, double left,
+                      int index) {
     const day_close& first = s.closes.front();
     const day_close& last = s.closes.back();
     panel_scale scale{left, plot_right, first.day, last.day - first.day, &plan.axis};
@@ -606,9 +604,9 @@ std::string price_description(const series_set& set, const std::vector<panel_pla
         const day_close& first = s.closes.front();
         const day_close& last = s.closes.back();
         desc += xml_text(series_name(s)) + ": " + plural(s.closes.size(), "day", "days");
-        desc += last.day == first.day ? " on " + date_text(first.day)
-                                      : " from " + date_text(first.day) + " to " +
-                                            date_text(last.day);
+        desc += last.day == first.day
+                    ? " on " + date_text(first.day)
+                    : " from " + date_text(first.day) + " to " + date_text(last.day);
         desc += ", closes from " + amount(s, *r.low) + " to " + amount(s, *r.high);
         desc += ", first " + amount(s, first) + ", last " + amount(s, last);
         desc += change_part(s) + "." + rise_sentence(plans[i].look) + "\n";
@@ -627,8 +625,8 @@ std::string change_description(const series_set& set, bool log) {
     for (size_t i = 0; i < set.charted.size(); ++i) {
         const price_series& s = set.charted[i];
         desc += xml_text(series_name(s)) + ", in " + series_colours[i].name + ": " +
-                amount(s, s.closes.front()) + " to " + amount(s, s.closes.back()) +
-                change_part(s) + ".\n";
+                amount(s, s.closes.front()) + " to " + amount(s, s.closes.back()) + change_part(s) +
+                ".\n";
     }
     return desc + further_text(set);
 }

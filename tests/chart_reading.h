@@ -208,9 +208,8 @@ inline chart read(const std::string& svg) {
                 b.group = inherited("class", "");
                 b.x = std::atof(a["x"].c_str());
                 b.y = std::atof(a["y"].c_str());
-                b.size = std::atof((a.count("font-size") ? a["font-size"]
-                                                         : inherited("font-size", "16"))
-                                       .c_str());
+                b.size = std::atof(
+                    (a.count("font-size") ? a["font-size"] : inherited("font-size", "16")).c_str());
                 std::string anchor =
                     a.count("text-anchor") ? a["text-anchor"] : inherited("text-anchor", "start");
                 double w = characters(b.text) * 0.65 * b.size;
@@ -236,6 +235,16 @@ inline double label_value(const std::string& label) {
         if ((ch >= '0' && ch <= '9') || ch == '.' || ch == '-')
             digits += ch;
     return std::atof(digits.c_str());
+}
+
+// Whether a tick's value is 1, 2 or 5 times a power of ten, as on a log axis.
+inline bool is_one_two_five(double v) {
+    double exponent = std::floor(std::log10(v) + 1e-9);
+    double mantissa = v / std::pow(10.0, exponent);
+    for (double m : {1.0, 2.0, 5.0})
+        if (std::fabs(mantissa - m) < 1e-6)
+            return true;
+    return false;
 }
 
 // The vertices of a panel's line strokes, each once, from left to right.

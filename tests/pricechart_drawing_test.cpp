@@ -160,6 +160,12 @@ TEST(ChartSeries, SideBySideOnTheDatesAllHave) {
     EXPECT_TRUE(side_by_side(apart).charted[0].closes.empty());
 }
 
+// The next of a seeded run of numbers from 0 to 1.
+double unit_random(uint64_t& seed) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(seed >> 11) / 9007199254740992.0;
+}
+
 bool is_round_step(double step) {
     double exponent = std::floor(std::log10(step) + 1e-9);
     double mantissa = step / std::pow(10.0, exponent);
@@ -172,10 +178,7 @@ bool is_round_step(double step) {
 // Ranges of every size and place, from fractions of a cent to millions.
 TEST(ChartAxes, PriceTicksAreFourToSixRoundOnesAroundTheRange) {
     uint64_t seed = 12345;
-    auto next = [&] {
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(seed >> 11) / 9007199254740992.0;
-    };
+    auto next = [&] { return unit_random(seed); };
     for (int i = 0; i < 200000; ++i) {
         double low = std::pow(10.0, next() * 10 - 3) * (i % 7 == 0 ? 0 : 1);
         double high = low + std::pow(10.0, next() * 9 - 4) * (i % 11 == 0 ? 0 : 1);
@@ -228,23 +231,13 @@ TEST(ChartAxes, PriceTickChoices) {
     }
 }
 
-bool is_one_two_five(double v) {
-    double exponent = std::floor(std::log10(v) + 1e-9);
-    double mantissa = v / std::pow(10.0, exponent);
-    return std::fabs(mantissa - 1) < 1e-6 || std::fabs(mantissa - 2) < 1e-6 ||
-           std::fabs(mantissa - 5) < 1e-6;
-}
-
 // Log axes of every range from a thousandth of a cent to a thousand
 // billions: the data inside the axis; 3 to 8 ticks inside it, 1, 2 and 5
 // times powers of ten (or the powers only) where the range holds three of
 // those, else round linear ones.
 TEST(ChartAxes, LogTicksAreOneTwoFiveOrRound) {
     uint64_t seed = 777;
-    auto next = [&] {
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(seed >> 11) / 9007199254740992.0;
-    };
+    auto next = [&] { return unit_random(seed); };
     for (int i = 0; i < 50000; ++i) {
         double low = std::pow(10.0, next() * 17 - 5);
         double high = low * std::pow(10.0, next() * (i % 3 == 0 ? 0.3 : 8));
@@ -256,7 +249,8 @@ TEST(ChartAxes, LogTicksAreOneTwoFiveOrRound) {
         ASSERT_GE(a.high, high * (1 - 1e-12));
         ASSERT_GE(a.ticks.size(), 3u);
         ASSERT_LE(a.ticks.size(), 8u);
-        bool one_two_five = std::all_of(a.ticks.begin(), a.ticks.end(), is_one_two_five);
+        bool one_two_five =
+            std::all_of(a.ticks.begin(), a.ticks.end(), chart_reading::is_one_two_five);
         for (size_t k = 0; k < a.ticks.size(); ++k) {
             ASSERT_GE(a.ticks[k], a.low * (1 - 1e-9));
             ASSERT_LE(a.ticks[k], a.high * (1 + 1e-9));
@@ -346,12 +340,18 @@ TEST(ChartTexts, ChangesInPercent) {
         const char* expected;
     };
     const change_case cases[] = {
-        {100, 103.2, "+3.20%"},        {100, 99.59, "-0.41%"},
-        {100, 100, "0.00%"},           {100, 99.5, "-0.50%"},
-        {100, 100.0001, "+0.0001%"},   {100, 99.9999, "-0.0001%"},
-        {100, 100.001, "+0.001%"},     {100, 100.000001, "+0.000001%"},
-        {100, 100.0000001, "<+0.000001%"}, {100, 99.9999999, ">-0.000001%"},
-        {40.8125, 40.8125, "0.00%"},   {1, 51, "+5000.00%"},
+        {100, 103.2, "+3.20%"},
+        {100, 99.59, "-0.41%"},
+        {100, 100, "0.00%"},
+        {100, 99.5, "-0.50%"},
+        {100, 100.0001, "+0.0001%"},
+        {100, 99.9999, "-0.0001%"},
+        {100, 100.001, "+0.001%"},
+        {100, 100.000001, "+0.000001%"},
+        {100, 100.0000001, "<+0.000001%"},
+        {100, 99.9999999, ">-0.000001%"},
+        {40.8125, 40.8125, "0.00%"},
+        {1, 51, "+5000.00%"},
         {0, 5, ""},
     };
     for (const change_case& c : cases)

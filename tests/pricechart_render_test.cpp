@@ -220,15 +220,6 @@ double tick_value(const std::string& label, bool ratio) {
     return ratio ? 1 + v / 100 : v;
 }
 
-bool is_one_two_five(double v) {
-    double exponent = std::floor(std::log10(v) + 1e-9);
-    double mantissa = v / std::pow(10.0, exponent);
-    for (double m : {1.0, 2.0, 5.0})
-        if (std::fabs(mantissa - m) < 1e-6)
-            return true;
-    return false;
-}
-
 // The value ticks: inside the plot, rising up it, round (a round step, or
 // on a log axis 1, 2 and 5 times powers of ten), each where the others put
 // its value.
@@ -244,7 +235,8 @@ value_scale check_value_ticks(const chart_reading::panel& p, bool log, bool rati
         values.push_back(tick_value(t.label, ratio));
     value_scale scale{log, values.front(), ticks.front().at - 4, values.back(),
                       ticks.back().at - 4};  // a label stands 4 units below its tick
-    bool one_two_five = log && std::all_of(values.begin(), values.end(), is_one_two_five);
+    bool one_two_five =
+        log && std::all_of(values.begin(), values.end(), chart_reading::is_one_two_five);
     for (size_t i = 0; i < ticks.size(); ++i) {
         double y = ticks[i].at - 4;
         EXPECT_GE(y, p.plot_top - written) << what << ": tick " << ticks[i].label;
@@ -274,8 +266,8 @@ int32_t tick_day(const std::string& label, int32_t first, int32_t last) {
         bool month_start = dd == 1;
         if (label == std::string(months[m - 1]) + " " + std::to_string(dd) ||
             (month_start && label == std::string(months[m - 1]) + " " + y) ||
-            (month_start && (m - 1) % 3 == 0 && label == "Q" + std::to_string((m - 1) / 3 + 1) +
-                                                             " " + y) ||
+            (month_start && (m - 1) % 3 == 0 &&
+             label == "Q" + std::to_string((m - 1) / 3 + 1) + " " + y) ||
             (month_start && m == 1 && label == y))
             return d;
     }
@@ -319,8 +311,8 @@ void check_texts(const chart_reading::panel& p, const std::string& what) {
         EXPECT_LE(b.bottom, panel_height) << what << ": \"" << b.text << "\" past the bottom";
         for (size_t k = 0; k < i; ++k) {
             const auto& o = p.texts[k];
-            bool apart = b.right <= o.left || o.right <= b.left || b.bottom <= o.top ||
-                         o.bottom <= b.top;
+            bool apart =
+                b.right <= o.left || o.right <= b.left || b.bottom <= o.top || o.bottom <= b.top;
             EXPECT_TRUE(apart) << what << ": \"" << b.text << "\" over \"" << o.text << "\"";
         }
     }
@@ -375,8 +367,8 @@ void check_price_panel(const chart_reading::panel& p, const std::vector<day_clos
     value_scale scale = check_value_ticks(p, log, false, what);
     std::vector<point> line = chart_reading::vertices(p);
     for (point v : line)
-        EXPECT_TRUE(inside_plot(p, v)) << what << ": a vertex outside the plot, " << v.x << " "
-                                       << v.y;
+        EXPECT_TRUE(inside_plot(p, v))
+            << what << ": a vertex outside the plot, " << v.x << " " << v.y;
     check_date_ticks(p, closes, line, what);
     bool has_rises = !steps_of(p, "rises").empty();
     switch (expected) {
@@ -434,8 +426,7 @@ void check_price_panel(const chart_reading::panel& p, const std::vector<day_clos
             EXPECT_TRUE(has_rises) << what << ": no rise in green";
             EXPECT_FALSE(steps_of(p, "line").empty()) << what << ": no fall in blue";
             std::set<long> columns;
-            double top = p.plot_bottom, bottom = p.plot_top, low = closes[0].price,
-                   high = low;
+            double top = p.plot_bottom, bottom = p.plot_top, low = closes[0].price, high = low;
             for (point v : line) {
                 columns.insert(std::lround(v.x * 100));
                 top = std::min(top, v.y);
@@ -493,8 +484,8 @@ void expect_drawing_inside_plots(const picture& p, const chart_reading::chart& c
             bool inside = false;
             for (const auto& panel : c.panels)
                 inside = inside || (y >= panel.top + panel.plot_top - 7 &&
-                                    y <= panel.top + panel.plot_bottom + 7 &&
-                                    x >= panel.left - 7 && x <= panel.right + 7);
+                                    y <= panel.top + panel.plot_bottom + 7 && x >= panel.left - 7 &&
+                                    x <= panel.right + 7);
             outside += !inside;
         }
     }
@@ -551,8 +542,8 @@ void expect_line(const picture& p, const chart_reading::panel& panel,
 void expect_both_colours(const picture& p, const chart_reading::panel& panel,
                          const std::string& what) {
     int blue = 0, green = 0;
-    for (int y = static_cast<int>(panel.top + panel.plot_top);
-         y < panel.top + panel.plot_bottom; ++y)
+    for (int y = static_cast<int>(panel.top + panel.plot_top); y < panel.top + panel.plot_bottom;
+         ++y)
         for (int x = static_cast<int>(panel.left); x < panel.right; ++x) {
             blue += is_blue(p.at(x, y));
             green += is_green(p.at(x, y));
@@ -767,7 +758,7 @@ TEST(ChartRendering, ALogAxisShowsTheEarlyYears) {
     check_chart(c);
     chart_reading::panel log = chart_reading::read(chart_svg(series_of(c), c.style)).panels[0];
     for (const auto& t : log.value_ticks)
-        EXPECT_TRUE(is_one_two_five(chart_reading::label_value(t.label))) << t.label;
+        EXPECT_TRUE(chart_reading::is_one_two_five(chart_reading::label_value(t.label))) << t.label;
     EXPECT_GE(log.value_ticks.size(), 4u);
     // The first five years (2 to 3.8 dollars) take a good share of the
     // plot's height, as on a linear axis they would not.

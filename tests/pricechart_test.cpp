@@ -222,8 +222,8 @@ std::string bad_lines(int count) {
 std::string nine_symbols() {
     std::string text;
     for (int i = 0; i < 9; ++i)
-        text += "S" + std::to_string(i) + ",2026-12-21,1\nS" + std::to_string(i) +
-                ",2026-12-22,2\n";
+        text +=
+            "S" + std::to_string(i) + ",2026-12-21,1\nS" + std::to_string(i) + ",2026-12-22,2\n";
     return text;
 }
 
