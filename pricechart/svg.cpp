@@ -156,8 +156,8 @@ struct panel_plan {
     rise_look look = rise_look::none;
 };
 
-// The decimals that tell the ticks' values apart (a step of 2.5: one).
-int step_decimals(const value_axis& axis) {
+// The decimals that tell percent ticks apart (a step of 2.5: one).
+int percent_decimals(const value_axis& axis) {
     if (axis.ticks.size() < 2)
         return 0;
     double step = axis.ticks[1] - axis.ticks[0];
@@ -203,7 +203,7 @@ panel_plan change_plan(const std::vector<std::vector<day_close>>& values, bool r
     }
     panel_plan plan;
     plan.axis = ratio ? log_axis(low, high) : linear_axis(low, high);
-    int decimals = ratio ? std::max(0, plan.axis.decimals - 2) : step_decimals(plan.axis);
+    int decimals = ratio ? std::max(0, plan.axis.decimals - 2) : percent_decimals(plan.axis);
     for (double t : plan.axis.ticks)
         plan.labels.push_back(tick_percent_text(ratio ? (t - 1) * 100 : t, decimals));
     return plan;
