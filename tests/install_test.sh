@@ -93,7 +93,8 @@ license_terms_of() {
 # What an installed tree must hold: the programs answering --help and
 # --version, the manual pages as written (with the suffix SUFFIX of their
 # compression, if any), the README for the installed suite, the changelog of
-# this version, the licence as the copyright file, the sample data.
+# this version naming every program, the licence as the copyright file, the
+# sample data.
 check_tree() {
     local name=$1 bin=$2 man=$3 doc=$4 suffix=$5
     for tool in "${tools[@]}"; do
@@ -114,6 +115,9 @@ check_tree() {
     text_of "$doc/changelog$suffix" >"$tmp/changelog" || :
     [ "$(dpkg-parsechangelog -l "$tmp/changelog" -S Version 2>/dev/null)" = "$version" ] ||
         fail "$name: changelog$suffix is missing or its latest entry is not version $version"
+    for tool in "${tools[@]}"; do
+        grep -qw -- "$tool" "$tmp/changelog" || fail "$name: the changelog does not name $tool"
+    done
     grep -qxF "Copyright: $(sed -n 's/^Copyright (c) //p' "$source/LICENSE")" "$doc/copyright" ||
         fail "$name: the copyright file does not name the licence's holders"
     sed -n '/^Permission is hereby granted/,$p' "$source/LICENSE" |
