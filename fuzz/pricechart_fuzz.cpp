@@ -11,7 +11,7 @@
 #include <string>
 
 #include "chart.h"
-#include "toolkit.h"
+#include "quotes.h"
 
 namespace {
 

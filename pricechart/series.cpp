@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "chart.h"
-#include "toolkit.h"
+#include "quotes.h"
 
 namespace {
 
