@@ -1,8 +1,9 @@
 // pricechart: reads quote files as pricedb does, through the run over
 // quote files, and draws each symbol's closes: as an SVG chart (prices.svg,
 // or -o FILE) or, with -t, as a sparkline a line on the terminal; with -n,
-// the symbols' changes side by side.  The chart is written to a temporary file beside its name and renamed over it
-// once complete, so that a failed run leaves no half chart.
+// the symbols' changes side by side.  The chart is written to a temporary
+// file beside its name and renamed over it once complete, so that a failed
+// run leaves no half chart.
 #include <getopt.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
