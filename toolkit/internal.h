@@ -1,6 +1,8 @@
-// Shared between the toolkit's own source files; not for the tools.
+// Shared between the toolkit's own source files and its tests; not for the
+// tools.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 
@@ -88,6 +90,12 @@ inline file_state& state_of(line_file& f) {
 inline const file_state& state_of(const line_file& f) {
     return *std::launder(reinterpret_cast<const file_state*>(f.state));
 }
+
+/// Writes the n bytes at p to the descriptor, again after an interrupted or
+/// partial write, until all are written, a write fails (errno tells why;
+/// ENOSPC when the system took nothing) or a break is pending.  Gives how
+/// many were written.  The one loop that writes a buffer out.
+size_t write_all(int fd, const byte* p, size_t n);
 
 /// Opens console_in, console_out and console_err on the standard streams.
 void file_open_consoles();

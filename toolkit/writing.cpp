@@ -59,39 +59,51 @@ bool fast_room(const file_state& f) {
 
 }  // namespace
 
+size_t write_all(int fd, const byte* p, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        ssize_t w = write(fd, p + done, n - done);
+        if (w > 0)
+            done += static_cast<size_t>(w);
+        if (break_pending())
+            return done;
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0)
+            return done;
+        if (w == 0) {
+            errno = ENOSPC;
+            return done;
+        }
+    }
+    return done;
+}
+
 // Passes bytes on to the system.  On a failure the file keeps only the
 // complete blocks of what reached it, and the rest of the buffer is dropped.
 void pass_on(file_state& f, int count) {
-    int done = 0;
-    while (done < count) {
-        ssize_t w = write(f.fd, f.chunk() + done, static_cast<size_t>(count - done));
-        if (break_pending()) {
-            // The end of the run passes on what the buffer still holds: what
-            // has just reached the file must not be passed on a second time.
-            if (w > 0)
-                done += static_cast<int>(w);
-            drop_passed(f, done);
-            break_stop();
+    auto done = static_cast<int>(write_all(f.fd, f.chunk(), static_cast<size_t>(count)));
+    int error = errno;
+    if (break_pending()) {
+        // The end of the run passes on what the buffer still holds: what
+        // has just reached the file must not be passed on a second time.
+        drop_passed(f, done);
+        break_stop();
+    }
+    if (done < count) {
+        if (error != ENOSPC && error != EFBIG && error != EDQUOT)
+            fail_with(error, io_action::write, f.name);
+        else
+            set_result(101, error);
+        uint64_t reached = f.passed + static_cast<uint64_t>(done);
+        if (reached % file_block_size != 0 && !f.device) {
+            uint64_t kept = reached / file_block_size * file_block_size;
+            // Not every file can be cut (a pipe); there is nothing more to do then.
+            (void)!ftruncate(f.fd, static_cast<off_t>(kept));
         }
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            if (w < 0 && errno != ENOSPC && errno != EFBIG && errno != EDQUOT) {
-                fail_with(errno, io_action::write, f.name);
-            } else {
-                set_result(101, w < 0 ? errno : ENOSPC);
-            }
-            uint64_t reached = f.passed + static_cast<uint64_t>(done);
-            if (reached % file_block_size != 0 && !f.device) {
-                uint64_t kept = reached / file_block_size * file_block_size;
-                // Not every file can be cut (a pipe); there is nothing more to do then.
-                (void)!ftruncate(f.fd, static_cast<off_t>(kept));
-            }
-            f.passed = reached;
-            f.pending = 0;
-            return;
-        }
-        done += static_cast<int>(w);
+        f.passed = reached;
+        f.pending = 0;
+        return;
     }
     drop_passed(f, count);
 }
