@@ -30,7 +30,10 @@ line_file control_list;
 bstring<8> ticker;
 line255 pending_line;
 
-void say(text_view text) { write_console_line(text, at_console); }
+void say(text_view text) {
+    write_line(console_out, text);
+    check(at_console);
+}
 
 void write_control_line(place where) {
     write_text(control_list, pending_line);

@@ -327,21 +327,15 @@ int line_bound(const quote& q) {
 
 // The line of a price, when the format can hold its symbol.
 written write_price(const quote& q) {
+    // Made anew for every price; zeros at first, as is_currency reads the
+    // symbol's word whole.
+    static byte line[line_room];
     written why = written::line;
-    byte* room = nullptr;
-    if (q.symbol.at[0] <= made_piece && q.price_text.at[0] <= made_piece &&
-        line_bound(q) <= made_line_limit)
-        room = made_text_room(console_out);
-    if (room != nullptr) {
-        byte* end = make_line<made_piece>(q, room, why);
-        if (end != nullptr)
-            write_made(console_out, static_cast<int>(end - room));
-    } else {
-        byte line[line_room] = {};  // is_currency reads the symbol's word whole
-        byte* end = make_line<whole_pieces>(q, line, why);
-        if (end != nullptr)
-            write_text(console_out, text_view(line, static_cast<int>(end - line)));
-    }
+    bool usual = q.symbol.at[0] <= made_piece && q.price_text.at[0] <= made_piece &&
+                 line_bound(q) <= made_line_limit;
+    byte* end = usual ? make_line<made_piece>(q, line, why) : make_line<whole_pieces>(q, line, why);
+    if (end != nullptr)
+        write_text(console_out, text_view(line, static_cast<int>(end - line), line_room));
     if (io_failure_pending())
         output_failed("pricedb");  // nothing more can be written
     return why;

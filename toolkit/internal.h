@@ -91,6 +91,12 @@ inline const file_state& state_of(const line_file& f) {
     return *std::launder(reinterpret_cast<const file_state*>(f.state));
 }
 
+/// The bytes of a line end: 2 for CR LF, 1 for LF or CR, 0 for none.
+inline int line_end_length(line_end end) {
+    constexpr int lengths[] = {2, 1, 1, 0};  // in the order of line_end
+    return lengths[static_cast<int>(end)];
+}
+
 /// Writes the n bytes at p to the descriptor, again after an interrupted or
 /// partial write, until all are written, a write fails (errno tells why;
 /// ENOSPC when the system took nothing) or a break is pending.  Gives how

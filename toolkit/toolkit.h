@@ -41,18 +41,23 @@ struct bstring {
 using line255 = bstring<255>;
 
 /// Read-only view of a text: a bounded string of any capacity, a C string or
-/// characters of a line file.
+/// characters of a line file.  Its bytes can be read reach bytes from chars,
+/// past its length too: the whole capacity of a bounded string, line_reach
+/// of a line that next_line gives, the room of a tool's own buffer.
 struct text_view {
     const byte* chars;
     int length;
+    int reach;  // at least length
 
     template <int N>
-    text_view(const bstring<N>& s) : chars(s.at + 1), length(s.at[0]) {}
+    text_view(const bstring<N>& s) : chars(s.at + 1), length(s.at[0]), reach(N) {}
     // Inline, so that the length of a literal is known when the tool is built.
     text_view(const char* s)
         : chars(reinterpret_cast<const byte*>(s)),
-          length(__builtin_strlen(s) > 255 ? 255 : static_cast<int>(__builtin_strlen(s))) {}
-    text_view(const byte* p, int n) : chars(p), length(n) {}
+          length(__builtin_strlen(s) > 255 ? 255 : static_cast<int>(__builtin_strlen(s))),
+          reach(length) {}
+    text_view(const byte* p, int n) : chars(p), length(n), reach(n) {}
+    text_view(const byte* p, int n, int room) : chars(p), length(n), reach(room) {}
 };
 
 /// The whole of a C string, past 255 characters too: a usage text, a message.
@@ -76,7 +81,7 @@ inline int text_length(const bstring<N>& s) {
 
 /// The first n characters of s (all of a shorter s).
 inline text_view text_first(text_view s, int n) {
-    return text_view(s.chars, s.length < n ? s.length : n);
+    return text_view(s.chars, s.length < n ? s.length : n, s.reach);
 }
 
 /// Assigns src to s, keeping the first capacity characters.
@@ -194,7 +199,8 @@ bool is_device(const line_file& f);
 /// How a line ended in its file.
 enum class line_end : byte { crlf, lf, cr, none };
 
-/// A line as next_line gives it.
+/// A line as next_line gives it, or a run of lines as next_lines_before
+/// gives it (their characters with the line ends between them).
 struct line_text {
     text_view text = text_view(nullptr, 0);  // valid until the next operation on its file
     line_end end = line_end::none;           // none: the file's last line had none
@@ -204,7 +210,7 @@ struct line_text {
 /// The next line of f: true with the line, or false when nothing is left, a
 /// Ctrl-Z comes next (it ends a file) or a failure is pending.  CR LF, a
 /// lone CR and a lone LF end a line.  A line that is not whole is passed
-/// over by the next read, unless copy_line or line_holds_any_case took it.
+/// over by the next read, unless copy_lines or line_holds_any_case took it.
 bool next_line(line_file& f, line_text& line);
 /// True when nothing is left to read or the next character is Ctrl-Z.
 bool at_eof(line_file& f);
@@ -219,30 +225,23 @@ bool line_holds_any_case(line_file& f, line_text& line, text_view needle);
 /// The characters of the lines that the next reads of f take, as far as f
 /// has read ahead; valid until the next operation on f.
 text_view lines_ahead(line_file& f);
-/// Copies to out, as they stand, the whole lines of lines_ahead that end
-/// before until (a place in it); the next read of f starts after them.
-void copy_lines_before(line_file& out, line_file& f, const byte* until);
+/// The whole lines of lines_ahead that end before until (a place in it), as
+/// one run: false when there is none.  The next read of f starts after them.
+bool next_lines_before(line_file& f, const byte* until, line_text& lines);
 
+/// Writes the text, no line end.  A short text that can be read 64 bytes
+/// from its start goes into the buffer of a file by one fixed move.
 void write_text(line_file& f, text_view text);
+/// Writes the character, no line end.
 void write_char(line_file& f, byte c);
 /// Ends the current line with CR LF.
 void write_line(line_file& f);
-/// The text and CR LF, when keep is true (for a line of next_line, its
-/// characters or their first part).
-void write_line_if(line_file& f, text_view text, bool keep);
-/// Writes the first count (0 to 64) of the 64 bytes at chars: a made text.
-void write_made_text(line_file& f, const byte* chars, int count);
-/// Where a text of up to 64 bytes can be made to go out next on f, counted
-/// then by write_made; nullptr when it must go by write_made_text (f is a
-/// terminal, its buffer is nearly full, a failure is pending).
-byte* made_text_room(line_file& f);
-/// Counts the count bytes made at made_text_room as written.
-void write_made(line_file& f, int count);
-/// Writes the text and the given line end (none writes none).
-void write_text_ended(line_file& f, text_view text, line_end end);
-/// Copies the line of in to out as it stood, line end and all, however long
-/// it is; gives its line end.
-line_end copy_line(line_file& out, line_file& in, line_text& line);
+/// Writes the text and the line end (none writes none), as write_text takes
+/// a short text.
+void write_line(line_file& f, text_view text, line_end end = line_end::crlf);
+/// Copies to out what next_line or next_lines_before gave of in, as it
+/// stood, line ends and all, however long a line is; gives the last line end.
+line_end copy_lines(line_file& out, line_file& in, const line_text& lines);
 
 /// Deletes the file whose name f holds.
 void erase_file(line_file& f);
@@ -385,8 +384,6 @@ void offer_help(const char* tool, const char* usage);
 /// The option getopt stopped at (a letter of a group of them, or a long
 /// one given as argument), for the messages of the tools with options.
 const char* getopt_option_named(const char* argument);
-/// Writes text and a line end to console_out, checked at the given place.
-void write_console_line(text_view text, place where);
 /// The two credit lines with the build-time author and collection names.
 void write_credit_lines(place where);
 
