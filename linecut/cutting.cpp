@@ -6,7 +6,6 @@ namespace linecut {
 // Performance-critical (bench/run's linecut row): the fast way copies the
 // lines ahead up to the next one that holds the search text in one step.
 void cut_lines(line_file& input, line_file& output, text_view search, bool fast, place at_write) {
-    // An empty search text is in no line.
     bool cuts = search.length > 0;
     line_text line;
     for (;;) {

@@ -8,6 +8,31 @@
 
 #include "toolkit.h"
 
+// ---------------------------------------------------------------------------
+// Operations that no tool calls
+
+/// text_pos with the letters compared letter case aside.
+int16_t text_pos_any_case(text_view needle, text_view s);
+/// value range-checked to 0 .. 65535 for storing into a 16-bit unsigned variable.
+uint16_t to_word(int32_t value, place where);
+/// 32-bit signed division truncating toward zero; 200 on a zero divisor.
+int32_t div32(int32_t a, int32_t b, place where);
+/// Remainder of div32, with the sign of the dividend; 200 on a zero divisor.
+int32_t mod32(int32_t a, int32_t b, place where);
+/// 16-bit unsigned division; 200 on a zero divisor.
+uint16_t div16(uint16_t a, uint16_t b, place where);
+/// Wrapping 32-bit addition.
+int32_t add32(int32_t a, int32_t b);
+/// Wrapping 32-bit subtraction.
+int32_t sub32(int32_t a, int32_t b);
+/// Wrapping 32-bit multiplication.
+int32_t mul32(int32_t a, int32_t b);
+/// Whether f is closed, open for reading or open for writing.
+file_mode mode_of(const line_file& f);
+
+// ---------------------------------------------------------------------------
+// The result code
+
 /// The result code of a failing operation until io_result or a check takes
 /// it; set and taken only through set_result and io_result.
 extern uint16_t result_code;

@@ -2,7 +2,7 @@
 // and writing numbers as text.
 #include <cstring>
 
-#include "toolkit.h"
+#include "internal.h"
 
 namespace {
 

@@ -1,9 +1,11 @@
 // The common tool library: bounded strings, line files, number fields,
-// run-time stops, screen control and in-place rewriting with a backup.
+// run-time stops, screen control, in-place rewriting with a backup, and the
+// byte kernels that look at many characters at once.
 //
 // Every tool is one main routine over fixed variables; nothing here
 // allocates while a tool runs.  Failures of file operations are reported
-// through the one result code (io_result, check), never by exceptions.
+// through the one result code (io_result, check), never by exceptions.  What
+// no tool calls stands in internal.h, for the toolkit and its tests.
 #pragma once
 
 #include <chrono>
@@ -74,6 +76,7 @@ struct text_target {
     text_target(bstring<N>& s) : at(s.at), capacity(N) {}
 };
 
+/// The length of s.
 template <int N>
 inline int text_length(const bstring<N>& s) {
     return s.at[0];
@@ -93,18 +96,6 @@ bool text_equal(text_view a, text_view b);
 
 /// The characters of s from index, at most count of them.
 line255 text_copy(text_view s, int index, int count);
-/// Position of the first occurrence of needle in s, 0 if none; 1 for an
-/// empty needle in a non-empty s.
-int16_t text_pos(text_view needle, text_view s);
-/// text_pos with the letters compared without regard to their case: a to z
-/// and A to Z match either case (as in the upcased copies of both texts).
-int16_t text_pos_any_case(text_view needle, text_view s);
-/// Index from 0 of the first occurrence of needle in s, letter case aside as
-/// in text_pos_any_case; -1 if none, 0 for an empty needle.  For texts of any
-/// length.
-int text_index_any_case(text_view needle, text_view s);
-/// Index from 0 of the first c in s, -1 if none.  For texts of any length.
-int char_index(text_view s, byte c);
 /// Removes the positions index .. index + count - 1 that exist in s.
 void text_delete(text_target s, int index, int count);
 /// Puts source in front of position index of s; what does not fit is lost.
@@ -112,10 +103,25 @@ void text_insert(text_view source, text_target s, int index);
 /// a to z become A to Z; every other code stays.
 byte char_upcase(byte c);
 
+// Searching.  The searches give an index from 0 and -1 for none, and find
+// an empty needle at 0 of every text (every line holds it); text_pos alone
+// counts positions from 1 and gives 0 for none, 1 for an empty needle in a
+// text that is not empty and 0 in the empty one.  Letter case aside: a to z
+// and A to Z match either case.
+
+/// Position of the first occurrence of needle in s.
+int16_t text_pos(text_view needle, text_view s);
+/// Index of the first occurrence of needle in s, letter case aside.  For
+/// texts of any length.
+int text_index_any_case(text_view needle, text_view s);
+/// Index of the first c in s.  For texts of any length.
+int char_index(text_view s, byte c);
+
 /// Element i (0 is the length) of s, range-checked against 0 .. capacity:
 /// outside it the run stops with code 201 at the given place.
 byte text_char(text_view s, int capacity, int i, place where);
 
+/// Element i of s, range-checked against 0 .. N as the text_char above.
 template <int N>
 inline byte text_char(const bstring<N>& s, int i, place where) {
     return text_char(text_view(s.at + 1, s.at[0]), N, i, where);
@@ -191,8 +197,6 @@ void open_read(line_file& f, text_view name);
 void open_write(line_file& f, text_view name);
 /// Writes out pending output and closes f; 103 when f is not open.
 void close_file(line_file& f);
-/// Whether f is closed, open for reading or open for writing.
-file_mode mode_of(const line_file& f);
 /// True when f writes to a terminal: its output is passed on at once.
 bool is_device(const line_file& f);
 
@@ -217,11 +221,8 @@ bool at_eof(line_file& f);
 /// Reads one line into s (its first capacity characters) and moves past its
 /// line end.
 void read_line(line_file& f, text_target s);
-/// True when the line holds needle, letters a to z in either case (as
-/// text_index_any_case), however long the line is.  An empty needle is in
-/// every line.
+/// True when the line holds needle, letter case aside, however long the line is.
 bool line_holds_any_case(line_file& f, line_text& line, text_view needle);
-
 /// The characters of the lines that the next reads of f take, as far as f
 /// has read ahead; valid until the next operation on f.
 text_view lines_ahead(line_file& f);
@@ -269,20 +270,8 @@ struct parsed_int {
 parsed_int parse_int(text_view s);
 /// parse_int's value for a price or a count: 0 when s is not a number or is negative.
 int32_t parse_count(text_view s);
-/// value range-checked to 0 .. 65535 for storing into a 16-bit unsigned variable.
-uint16_t to_word(int32_t value, place where);
-/// value range-checked to lo .. hi.
+/// value range-checked to lo .. hi: outside it the run stops with code 201.
 int32_t to_range(int32_t value, int32_t lo, int32_t hi, place where);
-/// 32-bit signed division truncating toward zero; 200 on a zero divisor.
-int32_t div32(int32_t a, int32_t b, place where);
-/// Remainder of div32, with the sign of the dividend; 200 on a zero divisor.
-int32_t mod32(int32_t a, int32_t b, place where);
-/// 16-bit unsigned division; 200 on a zero divisor.
-uint16_t div16(uint16_t a, uint16_t b, place where);
-/// Wrapping 32-bit arithmetic.
-int32_t add32(int32_t a, int32_t b);
-int32_t sub32(int32_t a, int32_t b);
-int32_t mul32(int32_t a, int32_t b);
 /// Decimal text of value, blanks in front up to width, stored into target.
 void int_to_text(int64_t value, int width, text_target target);
 /// Writes the decimal text of value, blanks in front up to width.
