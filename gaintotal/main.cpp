@@ -111,8 +111,8 @@ void release_held_lines() {
     held = 0;
 }
 
-// Performance-critical: the line loop with everything it calls built into
-// it (0.090 s on bench/run's 200 MB holdings, 0.095 s with the calls).
+// Performance-critical (bench/run's gaintotal row): the line loop with
+// everything it calls built into it.
 [[gnu::flatten]] void take_lines() {
     line_text line;
     if (!next_line(input, line)) {

@@ -57,8 +57,8 @@ void make_name_piece() {
     text_assign(ticker, text_copy(ticker, 1, text_length(ticker) - 1));
 }
 
-// Performance-critical: the line loop with everything it calls built into
-// it (0.69 s on bench/run's 200 MB ticker list, 1.02 s with the calls).
+// Performance-critical (bench/run's listprep row): the line loop with
+// everything it calls built into it.
 [[gnu::flatten]] void convert_tickers() {
     line_text line;
     while (next_line(tickers, line)) {

@@ -246,10 +246,10 @@ void update_fast_end(file_state& f) {
                      : -1;
 }
 
-// Performance-critical: every tool reads each line through it.  The usual
-// line is taken from its marks in about 25 instructions; in a build with
-// the kernels off each byte is looked at (risefind: 0.07 s against 0.14 s
-// on bench/run's 200 MB listing, with its own kernel off too).
+// Performance-critical (bench/micro's read_line_loop, and every row of
+// bench/run): every tool reads each line through it.  The usual line is
+// taken from its marks in about 25 instructions; in a build with the
+// kernels off each byte is looked at.
 bool next_line(line_file& file, line_text& line) {
     file_state& f = state_of(file);
     int pos = f.pos;
