@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "toolkit.h"
+#include "quotes.h"
 
 namespace {
 

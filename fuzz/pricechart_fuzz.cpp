@@ -10,7 +10,7 @@
 #include <string>
 
 #include "chart.h"
-#include "toolkit.h"
+#include "quotes.h"
 
 namespace {
 

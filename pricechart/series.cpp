@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "chart.h"
-#include "toolkit.h"
+#include "quotes.h"
 
 namespace {
 

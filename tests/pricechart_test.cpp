@@ -274,7 +274,7 @@ TEST(Pricechart, MessagesAndExitStatus) {
          {"q.csv"},
          "",
          0,
-         "pricechart: q.csv:1: not a price: \"1?[2J\"\nprices.svg\n",
+         "pricechart: q.csv:1: not a price: \"1\\x1b[2J\"\nprices.svg\n",
          true},
         {"a line of 300 characters gives its price, one of a million none",
          {{"long.csv", "IBM,2026-12-21,1," + std::string(300, 'x') + "\nIBM,2026-12-22,2," +

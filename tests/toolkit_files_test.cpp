@@ -363,7 +363,8 @@ TEST_F(Cursor, SlowPipeGivesTheSameLines) {
     if (child == 0) {
         close(fds[0]);
         for (size_t at = 0; at < bytes.size(); at += 1000)
-            (void)!write(fds[1], bytes.data() + at, std::min<size_t>(1000, bytes.size() - at));
+            write_all(fds[1], reinterpret_cast<const byte*>(bytes.data()) + at,
+                      std::min<size_t>(1000, bytes.size() - at));
         _exit(0);
     }
     close(fds[1]);

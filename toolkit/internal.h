@@ -38,13 +38,19 @@ file_mode mode_of(const line_file& f);
 extern uint16_t result_code;
 /// The system error number behind the result code, 0 for the toolkit's own codes.
 extern int result_errno;
+/// The file whose operation failed last with a system error: what a stop of
+/// a tool with Unix conventions names.
+extern bstring<255> result_name;
+/// The tool with Unix conventions this run is (start_unix_run), or nullptr
+/// for the six console tools.
+extern const char* unix_tool;
 /// Sets the pending result code (and its error number, 0 for none).  While
 /// a code is pending the files' fast ways are off, so that they need not
 /// look at it.
 void set_result(uint16_t code, int error);
 
-/// The name as the system takes it (at most 255 characters); false for a
-/// name that holds a NUL byte.
+/// The name as the system takes it; false for a name longer than 255
+/// characters or one that holds a NUL byte.
 bool system_name(text_view name, char (&out)[256]);
 
 /// What a system failure was doing when it happened, for the code it maps to.

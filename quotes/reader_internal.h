@@ -3,7 +3,7 @@
 // (quote_kernel.cpp); not for the tools.
 #pragma once
 
-#include "toolkit.h"
+#include "quotes.h"
 
 /// A blank of a quote file: a space or a tab.
 inline bool is_blank(byte c) { return c == ' ' || c == '\t'; }
@@ -49,3 +49,11 @@ bool date_of_key(quote_file& file, const uint64_t (&key)[2], text_view field, qu
 /// read_quote_line by the rule alone, without the fast way: the plain rule
 /// that the fast way is held to.
 quote_kind read_quote_line_plainly(quote_file& file, text_view line, bool whole, quote& q);
+
+/// Of a file's lines that give no price, the reasons of this many are told.
+inline constexpr int quote_faults_told = 10;
+/// Counts a line that gave no price; true when its reason is to be told (one
+/// of the file's first ten; none when quiet).
+bool count_quote_fault(quote_file& file, bool quiet);
+/// The file's lines that gave no price and whose reason was not told.
+int64_t untold_quote_faults(const quote_file& file, bool quiet);

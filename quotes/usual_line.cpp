@@ -13,7 +13,7 @@
 // protocol, medians).
 #include <cstring>
 
-#include "quotes_internal.h"
+#include "reader_internal.h"
 
 namespace {
 
