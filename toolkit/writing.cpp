@@ -65,6 +65,8 @@ bool short_room(const file_state& f) {
     return fast_kernels && f.fast_write && f.pending <= chunk_size - short_text;
 }
 
+// A text of at most most characters whose bytes can be read as far as one
+// fixed move of short_text reaches.
 bool is_short(text_view text, int most) { return text.length <= most && text.reach >= short_text; }
 
 }  // namespace
