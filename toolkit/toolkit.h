@@ -227,6 +227,26 @@ bool line_holds_any_case(line_file& f, line_text& line, text_view needle);
 /// The characters of the lines that the next reads of f take, as far as f
 /// has read ahead; valid until the next operation on f.
 text_view lines_ahead(line_file& f);
+/// The bytes that the next reads of f take, at least count of them unless
+/// the file ends first (they are read if need be); valid until the next
+/// operation on f.
+text_view bytes_ahead(line_file& f, int count);
+/// The UTF-8 byte-order mark, which some editors put at the start of a file.
+inline constexpr byte utf8_byte_order_mark[] = {0xEF, 0xBB, 0xBF};
+/// Passes over a UTF-8 byte-order mark at the start of f, which
+/// is no part of the first line's text: called before the first read; true
+/// when there was one.
+bool pass_byte_order_mark(line_file& f);
+/// From now on f ends after the last whole line before its first NUL byte,
+/// which no text holds (the bytes read ahead are looked at at once, the
+/// rest as they come; a Ctrl-Z before it ends the file first).
+void stop_at_nul(line_file& f);
+/// True when f ended at a NUL byte (stop_at_nul).
+bool nul_read(const line_file& f);
+/// The bytes of f that no read has taken yet, as they stand, taken all:
+/// for a text that parts its lines otherwise (UTF-16).  False when nothing
+/// is left or a failure is pending; valid until the next operation on f.
+bool next_bytes(line_file& f, text_view& bytes);
 /// The whole lines of lines_ahead that end before until (a place in it), as
 /// one run: false when there is none.  The next read of f starts after them.
 bool next_lines_before(line_file& f, const byte* until, line_text& lines);
