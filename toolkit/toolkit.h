@@ -383,6 +383,9 @@ void begin_rewrite(text_view file, text_view backup, line_file& input, line_file
 /// Opens a new temporary file beside the file for writing its new content
 /// as output, as begin_rewrite does, without reading the file.
 void begin_replacement(text_view file, text_view backup, line_file& output);
+/// Checks a write of the new content as check does; for a tool with Unix
+/// conventions a failure names the file, not the temporary file.
+void check_rewrite(text_view file, place where);
 /// The new content is complete: it is written out, synced and closed
 /// (failures stop the run at the given place, the file unchanged), then the
 /// former content takes the backup name (unless it is empty) and the new
