@@ -71,6 +71,26 @@ std::vector<std::string> scratch::names() const {
     return result;
 }
 
+shell_result shell(const scratch& dir, const std::string& command) {
+    shell_result r;
+    std::string line = "cd '" + dir.path + "' && " + command + " 2>&1";
+    FILE* p = popen(line.c_str(), "r");
+    if (p == nullptr)
+        return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+        r.out.append(buffer, n);
+    int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+bool installed(const char* program) {
+    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
 std::string tool_path(const std::string& tool) { return std::string(TOOLS_BIN_DIR) + "/" + tool; }
 
 run_result run(const scratch& dir, const std::string& tool, const std::vector<std::string>& args,

@@ -12,7 +12,7 @@ set -euo pipefail
 build=$1
 source=$2
 version=$3
-tools=(winnower listprep todecimal risefind gaintotal linecut pricedb pricechart)
+tools=(winnower listprep todecimal risefind gaintotal linecut pricedb pricechart revalue)
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -57,6 +57,10 @@ workflow() {
         fi
         if ready "$bin" pricechart; then
             run pricechart.out "$bin/pricechart" HISTORY.TXT
+        fi
+        if ready "$bin" revalue; then
+            run revalue-report.out "$bin/revalue" -r HOLDINGS.TXT QUOTES.TXT
+            run revalue.out "$bin/revalue" HOLDINGS.TXT QUOTES.TXT
         fi
         if ready "$bin" gaintotal; then
             run gaintotal.out "$bin/gaintotal" HOLDINGS.TXT
