@@ -103,7 +103,7 @@ void write_price(const quote& q) {
     written why = written::line;
     int n = make_directive(style, q, line, why);
     if (n >= 0) {
-        write_text(console_out, text_view(line, n));
+        write_text(console_out, text_view(line, n, line_room));
         if (io_failure_pending())
             output_failed("pricedb");  // nothing more can be written
         return;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -156,7 +157,8 @@ bool draw_with_chromium(const harness::scratch& dir, const std::string& svg, con
         shell_quoted(profile) + " --window-size=800," + std::to_string(height) +
         " --screenshot=" + shell_quoted(png) + " " + shell_quoted("file://" + svg);
     bool done = run_command(command, dir.at("chromium.log"));
-    std::system(("rm -rf " + shell_quoted(profile)).c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(profile, ignored);
     return done;
 }
 
