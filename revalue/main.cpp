@@ -276,8 +276,9 @@ amount value_of(text_view shares, const held_stock& s) {
 // ---------------------------------------------------------------------------
 // The rewrite
 
-void write_line(const line_text& line, text_view text) {
-    write_text_ended(output, text, line.end);
+// The line's text, or what becomes of it, with its own line end.
+void put_line(const line_text& line, text_view text) {
+    write_line(output, text, line.end);
     check_rewrite(holdings_file, at_line_write);
 }
 
@@ -285,7 +286,7 @@ void write_line(const line_text& line, text_view text) {
 void revalue_line(line_text& line, int64_t number, const holding_line& h) {
     const held_stock* s = close_of(find_stock(table, h.name), number, h.name, "left as it is");
     if (s == nullptr) {
-        write_line(line, line.text);
+        put_line(line, line.text);
         return;
     }
     std::string value = amount_text(value_of(h.shares, *s), 0);
@@ -293,7 +294,7 @@ void revalue_line(line_text& line, int64_t number, const holding_line& h) {
         tell_line(number, {h.name, ": value ", text_of(value),
                            " does not fit columns 39-44: left as it is"});
         status = 1;
-        write_line(line, line.text);
+        put_line(line, line.text);
         return;
     }
     if (!value_field_free(line.text)) {
@@ -302,10 +303,10 @@ void revalue_line(line_text& line, int64_t number, const holding_line& h) {
         tell_line(number, {h.name, ": columns 39-44 hold \"", text_view(line.text.chars + first, length),
                            "\", not a number: left as it is"});
         status = 1;
-        write_line(line, line.text);
+        put_line(line, line.text);
         return;
     }
-    write_line(line, text_of(with_value(line.text, std::stoll(value))));
+    put_line(line, text_of(with_value(line.text, std::stoll(value))));
 }
 
 void rewrite_holdings() {
@@ -317,7 +318,7 @@ void rewrite_holdings() {
             revalue_line(line, number, h);
             continue;
         }
-        copy_line(output, input, line);
+        copy_lines(output, input, line);
         check_rewrite(holdings_file, at_line_write);
     }
     check(at_holdings_read);
