@@ -44,18 +44,31 @@ bool is_shares(text_view word) {
 }
 
 uint32_t hash_of(text_view symbol) {
-    uint32_t h = 2166136261u;
+    uint32_t h = static_cast<uint32_t>(symbol.length);
     for (int i = 0; i < symbol.length; ++i)
-        h = (h ^ symbol.chars[i]) * 16777619u;
-    return h;
+        h = h * 31 + symbol.chars[i];
+    return h * 2654435761u;  // the high bits choose the slot
 }
 
-// The slot of the symbol, or the empty slot where it belongs.
+// Compared here, without a call: symbols are short (bench/run's revalue row).
+bool same_symbol(const bstring<quote_symbol_limit>& held, text_view symbol) {
+    if (held.at[0] != symbol.length)
+        return false;
+    for (int i = 0; i < symbol.length; ++i)
+        if (held.at[1 + i] != symbol.chars[i])
+            return false;
+    return true;
+}
+
+// The slot of the symbol, or the empty slot where it belongs.  A slot keeps
+// its symbol's hash: a symbol that no holding names reads no stock.
 size_t slot_of(const stock_table& table, text_view symbol) {
     size_t last = table.slots.size() - 1;  // the size is a power of two
-    for (size_t i = hash_of(symbol) & last;; i = (i + 1) & last) {
-        int entry = table.slots[i];
-        if (entry == 0 || text_equal(table.stocks[static_cast<size_t>(entry - 1)].symbol, symbol))
+    uint32_t hash = hash_of(symbol);
+    for (size_t i = (hash >> 16) & last;; i = (i + 1) & last) {
+        const stock_table::slot& s = table.slots[i];
+        if (s.entry == 0 ||
+            (s.hash == hash && same_symbol(table.stocks[static_cast<size_t>(s.entry - 1)].symbol, symbol)))
             return i;
     }
 }
@@ -64,13 +77,13 @@ size_t slot_of(const stock_table& table, text_view symbol) {
 void make_room(stock_table& table) {
     if (table.slots.size() >= 2 * (table.stocks.size() + 1))
         return;
-    std::vector<int> entries;
-    for (int entry : table.slots)
-        if (entry != 0)
-            entries.push_back(entry);
-    table.slots.assign(table.slots.empty() ? 64 : 2 * table.slots.size(), 0);
-    for (int entry : entries)
-        table.slots[slot_of(table, table.stocks[static_cast<size_t>(entry - 1)].symbol)] = entry;
+    std::vector<stock_table::slot> taken;
+    for (const stock_table::slot& s : table.slots)
+        if (s.entry != 0)
+            taken.push_back(s);
+    table.slots.assign(table.slots.empty() ? 64 : 2 * table.slots.size(), {0, 0});
+    for (const stock_table::slot& s : taken)
+        table.slots[slot_of(table, table.stocks[static_cast<size_t>(s.entry - 1)].symbol)] = s;
 }
 
 }  // namespace
@@ -131,7 +144,7 @@ int enter_stock(stock_table& table, text_view symbol) {
     table.stocks.emplace_back();
     text_assign(table.stocks.back().symbol, symbol);
     int entry = static_cast<int>(table.stocks.size());
-    table.slots[slot_of(table, symbol)] = entry;
+    table.slots[slot_of(table, symbol)] = {hash_of(symbol), entry};
     return entry - 1;
 }
 
@@ -140,8 +153,7 @@ int enter_stock(stock_table& table, text_view symbol) {
 int find_stock(const stock_table& table, text_view symbol) {
     if (table.slots.empty())
         return -1;
-    int entry = table.slots[slot_of(table, symbol)];
-    return entry - 1;
+    return table.slots[slot_of(table, symbol)].entry - 1;
 }
 
 }  // namespace revalue

@@ -70,7 +70,13 @@ struct held_stock {
 /// The held stocks, found by symbol.
 struct stock_table {
     std::vector<held_stock> stocks;
-    std::vector<int> slots;  // an index into stocks plus one, 0 for none; a power of two of them
+    /// A slot: the hash of a stock's symbol and its index in stocks plus
+    /// one (0: an empty slot).  A power of two of them.
+    struct slot {
+        uint32_t hash;
+        int32_t entry;
+    };
+    std::vector<slot> slots;
 };
 
 /// The index of the stock of that symbol, entered when it is not there yet.
