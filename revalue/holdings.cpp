@@ -68,7 +68,8 @@ size_t slot_of(const stock_table& table, text_view symbol) {
     for (size_t i = (hash >> 16) & last;; i = (i + 1) & last) {
         const stock_table::slot& s = table.slots[i];
         if (s.entry == 0 ||
-            (s.hash == hash && same_symbol(table.stocks[static_cast<size_t>(s.entry - 1)].symbol, symbol)))
+            (s.hash == hash &&
+             same_symbol(table.stocks[static_cast<size_t>(s.entry - 1)].symbol, symbol)))
             return i;
     }
 }

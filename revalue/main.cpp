@@ -74,7 +74,7 @@ struct holding {
 
 settings o;
 text_view holdings_name("");  // as the command line gives it
-bstring<255> holdings_file;     // the file itself, a symbolic link followed
+bstring<255> holdings_file;   // the file itself, a symbolic link followed
 bstring<255> backup_file;
 line_file input;
 line_file output;
@@ -90,10 +90,9 @@ text_view text_of(const std::string& s) {
     return text_view(reinterpret_cast<const byte*>(s.data()), static_cast<int>(s.size()));
 }
 
-std::string date_string(year_month_day date) {
-    bstring<10> text;
-    date_to_text(date, text);
-    return std::string(reinterpret_cast<const char*>(text.at + 1), text.at[0]);
+template <int N>
+std::string string_of(const bstring<N>& s) {
+    return std::string(reinterpret_cast<const char*>(s.at + 1), s.at[0]);
 }
 
 // ---------------------------------------------------------------------------
@@ -128,20 +127,13 @@ int take_options(int argc, char** argv) {
                 format_given = true;
                 break;
             case 'a':
-                o.as_of = std::strlen(optarg) <= 255 && read_quote_date(whole_text(optarg), o.as_of_date);
+                o.as_of =
+                    std::strlen(optarg) <= 255 && read_quote_date(whole_text(optarg), o.as_of_date);
                 if (!o.as_of)
                     usage_error(usage_text, "-a: not a date", whole_text(optarg));
                 break;
-            case 'h':
-                give_help(usage_text, help_text);
-            case 'V':
-                give_version();
-            case ':':
-                usage_error(usage_text, "option needs an argument",
-                            whole_text(getopt_option_named(argv[optind - 1])));
             default:
-                usage_error(usage_text, "unknown option",
-                            whole_text(getopt_option_named(argv[optind - 1])));
+                end_by_option(c, usage_text, help_text, argv);
         }
     }
     if (format_given && !o.report)
@@ -172,16 +164,16 @@ void tell_line(int64_t line, std::initializer_list<text_view> parts) {
 // The close of a holding's stock (-1 for none): told when there is none,
 // which fails the run, or when it is older than the files' latest date.
 const held_stock* close_of(int stock, int64_t line, text_view name, const char* without) {
-    const held_stock* s =
-        stock >= 0 && table.stocks[static_cast<size_t>(stock)].priced ? &table.stocks[static_cast<size_t>(stock)] : nullptr;
-    if (s == nullptr) {
-        std::string when = o.as_of ? " on or before " + date_string(o.as_of_date) : " in the files";
+    const held_stock* s = stock >= 0 ? &table.stocks[static_cast<size_t>(stock)] : nullptr;
+    if (s == nullptr || !s->priced) {
+        std::string when = o.as_of ? " on or before " + date_text(o.as_of_date) : " in the files";
         tell_line(line, {name, ": no price", text_of(when), ": ", without});
         status = 1;
-    } else if (s->date < latest) {
-        tell_line(line, {name, ": the latest close is of ", text_of(date_string(s->date)),
-                         ", the files go to ", text_of(date_string(latest))});
+        return nullptr;
     }
+    if (s->date < latest)
+        tell_line(line, {name, ": the latest close is of ", text_of(date_text(s->date)),
+                         ", the files go to ", text_of(date_text(latest))});
     return s;
 }
 
@@ -248,12 +240,8 @@ bool in_own_currency(const quote& q) {
             continue;
         held_stock& s = table.stocks[static_cast<size_t>(stock)];
         if (!in_own_currency(price)) {
-            std::string reason = "price in " +
-                                 std::string(reinterpret_cast<const char*>(price.currency.at + 1),
-                                             price.currency.at[0]) +
-                                 ", not in " +
-                                 std::string(reinterpret_cast<const char*>(o.quotes.currency.at + 1),
-                                             o.quotes.currency.at[0]);
+            std::string reason = "price in " + string_of(price.currency) + ", not in " +
+                                 string_of(o.quotes.currency);
             refuse_quote(run, text_of(reason), price.symbol);
             continue;
         }
@@ -299,9 +287,11 @@ void revalue_line(line_text& line, int64_t number, const holding_line& h) {
     }
     if (!value_field_free(line.text)) {
         int first = value_column - 1;
-        int length = line.text.length - first < field_width ? line.text.length - first : field_width;
-        tell_line(number, {h.name, ": columns 39-44 hold \"", text_view(line.text.chars + first, length),
-                           "\", not a number: left as it is"});
+        int length =
+            line.text.length - first < field_width ? line.text.length - first : field_width;
+        tell_line(number,
+                  {h.name, ": columns 39-44 hold \"", text_view(line.text.chars + first, length),
+                   "\", not a number: left as it is"});
         status = 1;
         put_line(line, line.text);
         return;
@@ -335,14 +325,15 @@ void report_holdings() {
     for (const holding& h : holdings) {
         const held_stock& stock = table.stocks[static_cast<size_t>(h.stock)];
         report_row row;
-        row.stock.assign(reinterpret_cast<const char*>(stock.symbol.at + 1), stock.symbol.at[0]);
-        row.shares.assign(reinterpret_cast<const char*>(h.shares.at + 1), h.shares.at[0]);
+        row.stock = string_of(stock.symbol);
+        row.shares = string_of(h.shares);
         row.bought = h.bought;
         row.cost = h.cost;
-        if (const held_stock* s = close_of(h.stock, h.line, stock.symbol, "left out of the total")) {
+        if (const held_stock* s =
+                close_of(h.stock, h.line, stock.symbol, "left out of the total")) {
             row.priced = true;
             row.price_date = s->date;
-            row.price.assign(reinterpret_cast<const char*>(s->price_text.at + 1), s->price_text.at[0]);
+            row.price = string_of(s->price_text);
             row.value = value_of(h.shares, *s);
         }
         rows.push_back(row);

@@ -18,12 +18,6 @@ constexpr double days_a_year = 365;
 constexpr double log_rate_reach = 50;
 constexpr int halvings = 200;  // enough for a double's every bit
 
-std::string date_text(year_month_day date) {
-    bstring<10> text;
-    date_to_text(date, text);
-    return std::string(reinterpret_cast<const char*>(text.at + 1), text.at[0]);
-}
-
 int64_t days_between(year_month_day from, year_month_day to) {
     return (sys_days(to) - sys_days(from)).count();
 }
@@ -123,7 +117,7 @@ bool dates_agree(const std::vector<report_row>& rows) {
 struct column {
     const char* header;
     std::string cells::*cell;
-    bool left;  // aligned to the left; numbers to the right
+    bool left;         // aligned to the left; numbers to the right
     const char* unit;  // after each number that is not blank
 };
 
@@ -132,16 +126,11 @@ constexpr int gap = 2;
 std::string text_report(const std::vector<report_row>& rows) {
     bool one_date = dates_agree(rows);
     std::vector<column> columns = {
-        {"Stock", &cells::stock, true, ""},
-        {"Shares", &cells::shares, false, ""},
-        {"Bought", &cells::bought, true, ""},
-        {"Cost", &cells::cost, false, ""},
-        {"Price", &cells::price, false, ""},
-        {"Value", &cells::value, false, ""},
-        {"Gain", &cells::gain, false, ""},
-        {"Gain %", &cells::gain_percent, false, "%"},
-        {"Days", &cells::days, false, ""},
-        {"Yearly", &cells::yearly, false, "%"},
+        {"Stock", &cells::stock, true, ""},   {"Shares", &cells::shares, false, ""},
+        {"Bought", &cells::bought, true, ""}, {"Cost", &cells::cost, false, ""},
+        {"Price", &cells::price, false, ""},  {"Value", &cells::value, false, ""},
+        {"Gain", &cells::gain, false, ""},    {"Gain %", &cells::gain_percent, false, "%"},
+        {"Days", &cells::days, false, ""},    {"Yearly", &cells::yearly, false, "%"},
     };
     if (!one_date)
         columns.insert(columns.begin() + 5, {"Price date", &cells::price_date, true, ""});
@@ -219,6 +208,12 @@ std::string csv_report(const std::vector<report_row>& rows) {
 
 }  // namespace
 
+std::string date_text(year_month_day date) {
+    bstring<10> text;
+    date_to_text(date, text);
+    return std::string(reinterpret_cast<const char*>(text.at + 1), text.at[0]);
+}
+
 std::string make_report(const std::vector<report_row>& rows, report_format format) {
     return format == report_format::csv ? csv_report(rows) : text_report(rows);
 }
@@ -244,7 +239,8 @@ bool money_weighted_rate(const std::vector<payment>& payments, double total, dou
     auto surplus = [&](double g) {
         double sum = 0;
         for (const payment& p : payments)
-            sum += static_cast<double>(p.cost) * std::exp(g * static_cast<double>(p.days) / days_a_year);
+            sum += static_cast<double>(p.cost) *
+                   std::exp(g * static_cast<double>(p.days) / days_a_year);
         return sum - total;
     };
     double low = -log_rate_reach, high = log_rate_reach;

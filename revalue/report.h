@@ -12,17 +12,20 @@ namespace revalue {
 
 /// A holding as the report shows it.
 struct report_row {
-    std::string stock;   // as the holdings file writes them
+    std::string stock;  // as the holdings file writes them
     std::string shares;
     std::chrono::year_month_day bought;
     int32_t cost = 0;
     bool priced = false;  // without a price the row shows no price, value or gain
     std::chrono::year_month_day price_date{};
-    std::string price;    // the price text the reader gave
-    amount value;         // shares times price, exact
+    std::string price;  // the price text the reader gave
+    amount value;       // shares times price, exact
 };
 
 enum class report_format : byte { text, csv };
+
+/// A date as the report writes it, YYYY-MM-DD.
+std::string date_text(std::chrono::year_month_day date);
 
 /// The whole report: a text table that lines up (the price date in its
 /// heading when every price has one date, else as a column), or CSV with a

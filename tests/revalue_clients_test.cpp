@@ -25,9 +25,12 @@ struct lot {
 // (5 x 21.625 = 108.125), a rounded fraction (12 2/3 gives 12.666667) and
 // a stale close.
 const lot lots[] = {
-    {"IBM", "100", "03/14/23", "2023-03-14", 4252}, {"IBM", "12.5", "2024-06-03", "2024-06-03", 500},
-    {"KO", "3.333", "20250108", "2025-01-08", 200}, {"T", "5", "06/01/21", "2021-06-01", 100},
-    {"THIRD", "0.75", "1-Jan-24", "2024-01-01", 5}, {"OLD", "40", "2022-02-02", "2022-02-02", 300},
+    {"IBM", "100", "03/14/23", "2023-03-14", 4252},
+    {"IBM", "12.5", "2024-06-03", "2024-06-03", 500},
+    {"KO", "3.333", "20250108", "2025-01-08", 200},
+    {"T", "5", "06/01/21", "2021-06-01", 100},
+    {"THIRD", "0.75", "1-Jan-24", "2024-01-01", 5},
+    {"OLD", "40", "2022-02-02", "2022-02-02", 300},
 };
 
 const char extra_quotes[] = "symbol,date,price\nTHIRD,2026-12-21,12 2/3\nOLD,2026-12-18,7.0625\n";
@@ -109,7 +112,8 @@ std::map<std::string, std::string> values_reported(const std::string& csv) {
 
 TEST(RevalueClients, EachValueAndTheTotalAreTheAccountingToolsOwn) {
     for (const char* client : {"ledger", "hledger"})
-        ASSERT_TRUE(harness::installed(client)) << client << " is missing: run script/bootstrap --tests";
+        ASSERT_TRUE(harness::installed(client))
+            << client << " is missing: run script/bootstrap --tests";
     harness::scratch dir;
     dir.put("HOLDINGS.TXT", holdings_file());
     std::ifstream listing(TOOLS_SAMPLES_DIR "/QUOTES.TXT", std::ios::binary);
@@ -122,9 +126,8 @@ TEST(RevalueClients, EachValueAndTheTotalAreTheAccountingToolsOwn) {
     ASSERT_EQ(prices.status, 0) << prices.err;
     dir.put("prices.journal", prices.out);
 
-    auto report = harness::run(dir, "revalue", {"-r", "-f", "csv", "HOLDINGS.TXT", "QUOTES.TXT",
-                                                "extra.csv"},
-                               quiet);
+    auto report = harness::run(
+        dir, "revalue", {"-r", "-f", "csv", "HOLDINGS.TXT", "QUOTES.TXT", "extra.csv"}, quiet);
     ASSERT_EQ(report.status, 0) << report.err;
     auto reported = values_reported(report.out);
     ASSERT_EQ(reported.size(), std::size(lots) + 1) << report.out;
@@ -132,15 +135,17 @@ TEST(RevalueClients, EachValueAndTheTotalAreTheAccountingToolsOwn) {
 
     // ledger and hledger value at the latest price up to the date they are
     // given, after every price here.
-    auto hledger = harness::shell(dir, "hledger -f holdings.journal -f prices.journal bal -V "
-                                       "-e 9999-12-31 -c '1000.0000000000 USD' '^Assets:'");
+    auto hledger = harness::shell(dir,
+                                  "hledger -f holdings.journal -f prices.journal bal -V "
+                                  "-e 9999-12-31 -c '1000.0000000000 USD' '^Assets:'");
     ASSERT_EQ(hledger.status, 0) << hledger.out;
     EXPECT_EQ(values_shown(hledger.out), reported) << hledger.out;
 
     dir.put("style.journal", "commodity USD\n    format 1000.0000000000 USD\n\n");
-    auto ledger = harness::shell(dir, "ledger --args-only -f style.journal -f holdings.journal "
-                                      "--price-db prices.journal --now 9999-12-31 bal -V --flat "
-                                      "'^Assets:'");
+    auto ledger = harness::shell(dir,
+                                 "ledger --args-only -f style.journal -f holdings.journal "
+                                 "--price-db prices.journal --now 9999-12-31 bal -V --flat "
+                                 "'^Assets:'");
     ASSERT_EQ(ledger.status, 0) << ledger.out;
     EXPECT_EQ(values_shown(ledger.out), reported) << ledger.out;
 }

@@ -2,17 +2,16 @@
 // file, the lines it leaves and tells, the report of -r with its rates,
 // the options, and the in-place rewrite under faults and signals.  Files
 // and messages are compared byte for byte.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "faults.h"
 #include "harness.h"
 
 namespace {
@@ -96,11 +95,12 @@ TEST(Revalue, TheSamplesHoldingsGetTheirValuesFromTheListing) {
 
     auto totalled = harness::run(dir, "gaintotal", {"HOLDINGS.TXT"});
     EXPECT_EQ(totalled.status, 0);
-    EXPECT_EQ("", harness::difference(samples + crlf({"Totals                      140890      156800",
-                                                       "15910  total loss/gain",
-                                                       "11.2 percentage gain"}),
-                                      dir.get("HOLDINGS.TXT")));
-    EXPECT_EQ(dir.names(), (names{"HOLDINGS.TXT", "HOLDINGS.TXT.bak", "HOLDINGS.bak", "QUOTES.TXT"}));
+    EXPECT_EQ(
+        "", harness::difference(samples + crlf({"Totals                      140890      156800",
+                                                "15910  total loss/gain", "11.2 percentage gain"}),
+                                dir.get("HOLDINGS.TXT")));
+    EXPECT_EQ(dir.names(),
+              (names{"HOLDINGS.TXT", "HOLDINGS.TXT.bak", "HOLDINGS.bak", "QUOTES.TXT"}));
 }
 
 // The README shows the report of the samples as revalue prints it.
@@ -238,7 +238,8 @@ TEST(Revalue, EveryOtherByteIsCopiedAsItStands) {
     const std::string ibm = holding("IBM 1 12/01/25", "40", "");
     const std::string valued = holding("IBM 1 12/01/25", "40", "41");
     const std::string long_note(100000, 'n');
-    const std::string odd("notes \x01\xff\x00 \t end", 17);
+    const char odd_bytes[] = "notes \x01\xff\x00 \t end";  // a NUL byte among them
+    const std::string odd(odd_bytes, sizeof odd_bytes - 1);
     struct copy_case {
         const char* what;
         std::string content;
@@ -275,9 +276,10 @@ TEST(Revalue, ACtrlZLeavesTheFileAsItIs) {
     dir.put("q.csv", day_quotes);
     auto r = run(dir, {"H.TXT", "q.csv"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_BYTES("revalue: H.TXT:2: a Ctrl-Z ends the file here: not rewritten, as it and what "
-                 "follows would be lost\n",
-                 r.err);
+    EXPECT_BYTES(
+        "revalue: H.TXT:2: a Ctrl-Z ends the file here: not rewritten, as it and what "
+        "follows would be lost\n",
+        r.err);
     EXPECT_BYTES(content, dir.get("H.TXT"));
     EXPECT_EQ(dir.names(), (names{"H.TXT", "q.csv"}));
     r = run(dir, {"-r", "-f", "csv", "H.TXT", "q.csv"});
@@ -307,13 +309,25 @@ TEST(Revalue, AsOfTakesTheLatestCloseOnOrBeforeTheDate) {
         int status;
     };
     const as_of_case cases[] = {
-        {{}, "4200", "100", "revalue: H.TXT:2: KO: the latest close is of 2026-12-21, the files go to 2026-12-22\n", 0},
-        {{"-a", "2026-12-22"}, "4200", "100",
-         "revalue: H.TXT:2: KO: the latest close is of 2026-12-21, the files go to 2026-12-22\n", 0},
+        {{},
+         "4200",
+         "100",
+         "revalue: H.TXT:2: KO: the latest close is of 2026-12-21, the files go to 2026-12-22\n",
+         0},
+        {{"-a", "2026-12-22"},
+         "4200",
+         "100",
+         "revalue: H.TXT:2: KO: the latest close is of 2026-12-21, the files go to 2026-12-22\n",
+         0},
         {{"-a", "12/21/2026"}, "4150", "100", "", 0},
-        {{"-a", "2026-12-20"}, "4000", "",
-         "revalue: H.TXT:2: KO: no price on or before 2026-12-20: left as it is\n", 1},
-        {{"-a", "2026-12-01"}, "", "",
+        {{"-a", "2026-12-20"},
+         "4000",
+         "",
+         "revalue: H.TXT:2: KO: no price on or before 2026-12-20: left as it is\n",
+         1},
+        {{"-a", "2026-12-01"},
+         "",
+         "",
          "revalue: H.TXT:1: IBM: no price on or before 2026-12-01: left as it is\n"
          "revalue: H.TXT:2: KO: no price on or before 2026-12-01: left as it is\n",
          1},
@@ -328,9 +342,10 @@ TEST(Revalue, AsOfTakesTheLatestCloseOnOrBeforeTheDate) {
         const std::string what = testing::PrintToString(c.options);
         EXPECT_EQ(r.status, c.status) << what;
         EXPECT_BYTES(c.told, r.err) << what;
-        EXPECT_BYTES(crlf({c.ibm_value.empty() ? ibm : holding("IBM 100 12/01/25", "4000", c.ibm_value),
-                           c.ko_value.empty() ? ko : holding("KO 10 12/01/25", "100", c.ko_value)}),
-                     dir.get("H.TXT"))
+        EXPECT_BYTES(
+            crlf({c.ibm_value.empty() ? ibm : holding("IBM 100 12/01/25", "4000", c.ibm_value),
+                  c.ko_value.empty() ? ko : holding("KO 10 12/01/25", "100", c.ko_value)}),
+            dir.get("H.TXT"))
             << what;
     }
 }
@@ -355,9 +370,10 @@ TEST(Revalue, EveryFileIsReadAndAFailedOneLeavesTheHoldings) {
     unlink(dir.at("H.TXT.bak").c_str());
     r = run(dir, {"H.TXT", "a.csv", "gone.csv"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_BYTES("revalue: gone.csv: No such file or directory\n"
-                 "revalue: H.TXT: not rewritten, as a quote file could not be read\n",
-                 r.err);
+    EXPECT_BYTES(
+        "revalue: gone.csv: No such file or directory\n"
+        "revalue: H.TXT: not rewritten, as a quote file could not be read\n",
+        r.err);
     EXPECT_BYTES(content, dir.get("H.TXT"));
     EXPECT_EQ(dir.names(), (names{"H.TXT", "a.csv", "b.csv"}));
 }
@@ -429,7 +445,8 @@ TEST(Revalue, TheReportsRatesAreThoseComputedByHand) {
          "Stock  Shares  Bought      Cost   Price  Price date   Value  Gain  Gain %  Days  Yearly\n"
          "A           3  2025-12-21   100  33.335  2026-12-18  100.01  0.01   0.01%   362\n"
          "B           1  2025-12-21   100  100.00  2026-12-21  100.00  0.00   0.00%   365   0.00%\n"
-         "Total                       200          2026-12-21  200.01  0.01   0.00%         0.00%\n"},
+         "Total                       200          2026-12-21  200.01  0.01   0.00%         "
+         "0.00%\n"},
     };
     for (const auto& c : cases) {
         harness::scratch dir;
@@ -484,15 +501,17 @@ TEST(Revalue, WrongCommandLinesAreToldWithTheUsage) {
 TEST(Revalue, TheReportReadsHoldingsFromTheStandardInput) {
     harness::scratch dir;
     dir.put("q.csv", day_quotes);
-    auto r = run(dir, {"-r", "-f", "csv", "-", "q.csv"},
-                 given(crlf({holding("IBM 2 12/01/25", "40", ""), holding("GONE 1 12/01/25", "1", "")})));
+    auto r = run(
+        dir, {"-r", "-f", "csv", "-", "q.csv"},
+        given(crlf({holding("IBM 2 12/01/25", "40", ""), holding("GONE 1 12/01/25", "1", "")})));
     EXPECT_EQ(r.status, 1);
     EXPECT_BYTES("revalue: -:2: GONE: no price in the files: left out of the total\n", r.err);
-    EXPECT_BYTES("stock,shares,bought,cost,price,price_date,value,gain,gain_percent,days,yearly_percent\n"
-                 "IBM,2,2025-12-01,40,40.8125,2026-12-21,81.63,41.63,104.06,385,96.64\n"
-                 "GONE,1,2025-12-01,1,,,,,,,\n"
-                 "Total,,,40,,2026-12-21,81.63,41.63,104.06,,96.64\n",
-                 r.out);
+    EXPECT_BYTES(
+        "stock,shares,bought,cost,price,price_date,value,gain,gain_percent,days,yearly_percent\n"
+        "IBM,2,2025-12-01,40,40.8125,2026-12-21,81.63,41.63,104.06,385,96.64\n"
+        "GONE,1,2025-12-01,1,,,,,,,\n"
+        "Total,,,40,,2026-12-21,81.63,41.63,104.06,,96.64\n",
+        r.out);
 }
 
 // ---------------------------------------------------------------------------
@@ -534,7 +553,7 @@ TEST(Revalue, FilesThatCannotBeRewrittenAreToldAndLeft) {
     }
     // The backup name is the whole name and ".bak"; a link is followed.
     harness::scratch dir;
-        put_former(dir);
+    put_former(dir);
     ASSERT_EQ(symlink("H.TXT", dir.at("LINK").c_str()), 0);
     chmod(dir.at("H.TXT").c_str(), 0640);
     auto r = run(dir, {"LINK", "q.csv"});
@@ -595,8 +614,14 @@ TEST(Revalue, AFailureAtEachStepOfTheCommitLeavesTheContentSomewhere) {
         harness::scratch dir;
         put_former(dir);
         harness::run_options traced;
-        traced.wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
-                          "trace=fsync,link,linkat,rename,renameat,renameat2", "-e",
+        traced.wrapper = {"/usr/bin/strace",
+                          "-f",
+                          "-qq",
+                          "-o",
+                          "/dev/null",
+                          "-e",
+                          "trace=fsync,link,linkat,rename,renameat,renameat2",
+                          "-e",
                           "inject=" + c.inject};
         auto r = run(dir, {"H.TXT", "q.csv"}, traced);
         EXPECT_EQ(r.status, 1) << c.what;
@@ -619,34 +644,22 @@ TEST(Revalue, ABreakDuringTheRewriteLeavesEveryFileAsItWas) {
         harness::scratch dir;
         put_former(dir);
         dir.put("H.TXT", content);
-        std::string err_path = dir.path + ".err";
-        pid_t pid = fork();
-        if (pid == 0) {
-            int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int null = open("/dev/null", O_RDWR);
-            if (err < 0 || null < 0 || chdir(dir.path.c_str()) != 0)
-                _exit(127);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(err, 2);
-            signal(SIGINT, SIG_DFL);
-            std::string program = harness::tool_path("revalue");
-            execl(program.c_str(), program.c_str(), "H.TXT", "q.csv", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        const std::string err_path = dir.path + ".err";
+        faults::launch l;
+        l.dir = dir.path;
+        l.program = "/bin/sh";
+        l.args = {"-c",
+                  "exec '" + harness::tool_path("revalue") + "' H.TXT q.csv 2>'" + err_path + "'"};
+        faults::process p = faults::start(l);
         // Once the temporary file of the new content is there, the rewrite
         // is under way.
         for (int waited = 0; waited < 50000 && dir.names().size() < 4; ++waited)
             usleep(100);
         EXPECT_EQ(dir.names().size(), 4u) << "the rewrite did not begin";
-        kill(pid, signal_number);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << signal_number;
-        EXPECT_EQ(WTERMSIG(status), signal_number);
-        std::ifstream said(err_path, std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(said), std::istreambuf_iterator<char>()),
-                  "");
+        kill(p.pid, signal_number);
+        faults::ending e = faults::finish(p);
+        EXPECT_EQ(e.signal, signal_number);
+        EXPECT_EQ(faults::read_file(err_path).value_or("<none>"), "");
         unlink(err_path.c_str());
         EXPECT_TRUE(dir.get("H.TXT") == content) << signal_number;
         EXPECT_EQ(dir.get("H.TXT.bak"), "older backup") << signal_number;

@@ -417,3 +417,8 @@ void tell(std::initializer_list<text_view> parts);
 [[noreturn]] void give_help(const char* usage, const char* help);
 /// "TOOL VERSION" on standard output, and the run ends.
 [[noreturn]] void give_version();
+/// Ends the run for the getopt answers that every tool with Unix conventions
+/// takes alike: 'h' (--help) gives the usage and help, 'V' (--version) the
+/// version; ':' (an option without its argument) and any other letter are a
+/// wrong command line (usage_error), argv naming the option.
+[[noreturn]] void end_by_option(int letter, const char* usage, const char* help, char** argv);

@@ -1,6 +1,8 @@
 // What the tools with Unix conventions share beyond the six console tools'
 // operations: their messages on standard error, which show a text from the
 // input safely, and their usage, help and version texts.
+#include <getopt.h>
+
 #include "internal.h"
 #include "settings.h"
 
@@ -106,4 +108,13 @@ void give_version() {
     write_text(console_out, setting_version);
     write_text(console_out, "\n");
     end_run_after_output(unix_tool, 0);
+}
+
+void end_by_option(int letter, const char* usage, const char* help, char** argv) {
+    if (letter == 'h')
+        give_help(usage, help);
+    if (letter == 'V')
+        give_version();
+    usage_error(usage, letter == ':' ? "option needs an argument" : "unknown option",
+                whole_text(getopt_option_named(argv[optind - 1])));
 }
