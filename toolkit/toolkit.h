@@ -388,9 +388,6 @@ void commit_rewrite(line_file& output, text_view file, text_view backup, place a
 /// With "--help" or "--version" as the sole argument, prints the usage text
 /// or the version and ends the run with exit status 0; otherwise returns.
 void offer_help(const char* tool, const char* usage);
-/// The option getopt stopped at (a letter of a group of them, or a long
-/// one given as argument), for the messages of the tools with options.
-const char* getopt_option_named(const char* argument);
 /// The two credit lines with the build-time author and collection names.
 void write_credit_lines(place where);
 

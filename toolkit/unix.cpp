@@ -48,6 +48,16 @@ void write_escaped(line_file& f, byte c) {
     write_text(f, text_view(text, 4));
 }
 
+// The option getopt stopped at: a letter of a group of them, or a long one
+// given as argument.
+const char* option_named(const char* argument) {
+    static char letter[3] = {'-', 0, 0};
+    if (optopt == 0)
+        return argument;
+    letter[1] = static_cast<char>(optopt);
+    return letter;
+}
+
 }  // namespace
 
 bool is_utf8(text_view s) {
@@ -116,5 +126,5 @@ void end_by_option(int letter, const char* usage, const char* help, char** argv)
     if (letter == 'V')
         give_version();
     usage_error(usage, letter == ':' ? "option needs an argument" : "unknown option",
-                whole_text(getopt_option_named(argv[optind - 1])));
+                whole_text(option_named(argv[optind - 1])));
 }
