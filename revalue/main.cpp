@@ -30,9 +30,10 @@ using std::chrono::year_month_day;
 constexpr char tool_name[] = "revalue";
 
 constexpr char usage_text[] =
-    "usage: revalue [-q] [-a DATE] [-c CURRENCY] [-d DATE] [-s SYMBOL] HOLDINGS FILE ...\n"
-    "       revalue -r [-f text|csv] [-q] [-a DATE] [-c CURRENCY] [-d DATE] [-s SYMBOL]\n"
+    "usage: revalue [-q] [-a DATE] [-c CURRENCY] [-d DATE] [-s SYMBOL]\n"
     "               HOLDINGS FILE ...\n"
+    "       revalue -r [-f text|csv] [-q] [-a DATE] [-c CURRENCY] [-d DATE]\n"
+    "               [-s SYMBOL] HOLDINGS FILE ...\n"
     "       revalue --help | --version\n";
 constexpr char help_text[] =
     "  Writes into columns 39-44 of each holding line of HOLDINGS its value: the\n"

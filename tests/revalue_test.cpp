@@ -466,9 +466,10 @@ TEST(Revalue, TheReportsRatesAreThoseComputedByHand) {
 
 TEST(Revalue, WrongCommandLinesAreToldWithTheUsage) {
     const std::string usage =
-        "usage: revalue [-q] [-a DATE] [-c CURRENCY] [-d DATE] [-s SYMBOL] HOLDINGS FILE ...\n"
-        "       revalue -r [-f text|csv] [-q] [-a DATE] [-c CURRENCY] [-d DATE] [-s SYMBOL]\n"
+        "usage: revalue [-q] [-a DATE] [-c CURRENCY] [-d DATE] [-s SYMBOL]\n"
         "               HOLDINGS FILE ...\n"
+        "       revalue -r [-f text|csv] [-q] [-a DATE] [-c CURRENCY] [-d DATE]\n"
+        "               [-s SYMBOL] HOLDINGS FILE ...\n"
         "       revalue --help | --version\n";
     struct usage_case {
         std::vector<std::string> args;
