@@ -392,6 +392,9 @@ void begin_rewrite(text_view file, text_view backup, line_file& input, line_file
 /// Opens a new temporary file beside the file for writing its new content
 /// as output, as begin_rewrite does, without reading the file.
 void begin_replacement(text_view file, text_view backup, line_file& output);
+/// Checks a write of the new content as check does; for a tool with Unix
+/// conventions a failure names the file, not the temporary file.
+void check_rewrite(text_view file, place where);
 /// The new content is complete: it is written out, synced and closed
 /// (failures stop the run at the given place, the file unchanged), then the
 /// former content takes the backup name (unless it is empty) and the new
@@ -405,9 +408,6 @@ void commit_rewrite(line_file& output, text_view file, text_view backup, place a
 /// With "--help" or "--version" as the sole argument, prints the usage text
 /// or the version and ends the run with exit status 0; otherwise returns.
 void offer_help(const char* tool, const char* usage);
-/// The option getopt stopped at (a letter of a group of them, or a long
-/// one given as argument), for the messages of the tools with options.
-const char* getopt_option_named(const char* argument);
 /// The two credit lines with the build-time author and collection names.
 void write_credit_lines(place where);
 
@@ -434,3 +434,8 @@ void tell(std::initializer_list<text_view> parts);
 [[noreturn]] void give_help(const char* usage, const char* help);
 /// "TOOL VERSION" on standard output, and the run ends.
 [[noreturn]] void give_version();
+/// Ends the run for the getopt answers that every tool with Unix conventions
+/// takes alike: 'h' (--help) gives the usage and help, 'V' (--version) the
+/// version; ':' (an option without its argument) and any other letter are a
+/// wrong command line (usage_error), argv naming the option.
+[[noreturn]] void end_by_option(int letter, const char* usage, const char* help, char** argv);
