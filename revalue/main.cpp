@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "fields.h"
-#include "holdings.h"
+#include "stocks.h"
 #include "report.h"
 
 using namespace revalue;
