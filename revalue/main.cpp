@@ -181,11 +181,6 @@ const held_stock* close_of(int stock, int64_t line, text_view name, const char* 
 // ---------------------------------------------------------------------------
 // The first reading: the holdings and the stocks they name
 
-bool is_closing_line(text_view line) {
-    return gaintotal::is_totals_line(line) || gaintotal::is_difference_line(line) ||
-           gaintotal::is_percentage_line(line);
-}
-
 void take_holdings(text_view path) {
     open_read(input, path);
     check(at_holdings_read);
@@ -197,7 +192,7 @@ void take_holdings(text_view path) {
         last_end = line.end;
         holding_line h;
         line_kind kind = line.whole ? read_holding(line.text, h) : line_kind::other;
-        if (kind == line_kind::costed && !is_closing_line(line.text))
+        if (kind == line_kind::costed && !gaintotal::is_closing_line(line.text))
             tell_line(number, {"not a holding (shares or date not read): left as it is"});
         if (kind != line_kind::holding)
             continue;
