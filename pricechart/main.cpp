@@ -42,8 +42,8 @@ constexpr char help_text[] =
     "  -n           the symbols side by side (8 at most): their change in percent\n"
     "               from the first date that all of them have\n"
     "  -l           a logarithmic price axis\n"
-    "  -H HOLDINGS  above them, the value and the cost of the holdings of a\n"
-    "               holdings file on each date\n"
+    "  -H HOLDINGS  a panel above the others: the value and the cost of the\n"
+    "               holdings of a holdings file on each date\n"
     "  -c CURRENCY  the currency of prices read without one (USD, drawn $)\n"
     "  -s SYMBOL    the symbol of files without a symbol column (else the file\n"
     "               name up to its first \".\", upper-cased)\n"
@@ -214,7 +214,7 @@ portfolio_series portfolio_of(const holdings_file& file, const series_set& set, 
                       h.symbol + ": no price" + where + " in the files: left out of the portfolio");
         else if (fates[i] == holding_fate::bought_after)
             file.tell(file.lines[i], h.symbol + ": bought " + date_text(h.bought) +
-                                         ", after the files' last close: left out of the portfolio");
+                                         ", after every close of the held stocks: left out of the portfolio");
     }
     if (portfolio.values.empty()) {
         say(file.name + ": no holding has a price on or after the day it was bought: "

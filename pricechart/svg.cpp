@@ -617,7 +617,7 @@ void draw_portfolio_legend(std::string& svg) {
         x -= text_room(e.text, label_size);
         texts += "<text x=\"" + number(x) + "\" y=\"44\">" + e.text + "</text>\n";
         x -= 6 + legend_swatch;
-        swatches += "<path d=\"M" + point(x, 40) + "h" + std::to_string(legend_swatch) +
+        swatches += "<path class=\"swatch\" d=\"M" + point(x, 40) + "h" + std::to_string(legend_swatch) +
                     "\" stroke=\"" + e.colour + "\" stroke-width=\"2\"" +
                     (e.dashes != nullptr ? " stroke-dasharray=\"" + std::string(e.dashes) + "\""
                                          : std::string()) +
