@@ -213,12 +213,14 @@ portfolio_series portfolio_of(const holdings_file& file, const series_set& set, 
             file.tell(file.lines[i],
                       h.symbol + ": no price" + where + " in the files: left out of the portfolio");
         else if (fates[i] == holding_fate::bought_after)
-            file.tell(file.lines[i], h.symbol + ": bought " + date_text(h.bought) +
-                                         ", after every close of the held stocks: left out of the portfolio");
+            file.tell(file.lines[i],
+                      h.symbol + ": bought " + date_text(h.bought) +
+                          ", after every close of the held stocks: left out of the portfolio");
     }
     if (portfolio.values.empty()) {
-        say(file.name + ": no holding has a price on or after the day it was bought: "
-                        "the portfolio is not drawn");
+        say(file.name +
+            ": no holding has a price on or after the day it was bought: "
+            "the portfolio is not drawn");
         status = 1;
     }
     return portfolio;

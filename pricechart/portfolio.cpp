@@ -4,7 +4,6 @@
 // last close and the shares of the holdings that count, and the value
 // changes by the shares times the change of a close.
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <unordered_map>
 

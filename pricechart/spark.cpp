@@ -1,6 +1,6 @@
 // The terminal's lines: per series the symbol, its dates, a sparkline of
 // eight levels and the first and last price, in its currency, with the
-// change.  The fields
+// change; first, with holdings, the portfolio's line.  The fields
 // are padded alike on every line, so that the sparklines stand one under
 // the other.  A narrow terminal (40 columns) has no room for the dates.
 #include <algorithm>
@@ -102,7 +102,8 @@ std::string sparkline_lines(const series_set& set, int width, bool utf8,
         f.dates = dates_of(p.values);
         f.first = terminal_text(amount_text(p.cost_text, p.currency), utf8);
         f.last = terminal_text(amount_text(p.value_text, p.currency), utf8);
-        f.change = terminal_text(std::isnan(p.gain_percent) ? "" : percent_text(p.gain_percent), utf8);
+        f.change =
+            terminal_text(std::isnan(p.gain_percent) ? "" : percent_text(p.gain_percent), utf8);
         lines.push_back(f);
     }
     for (const price_series& s : set.charted) {

@@ -617,15 +617,16 @@ void draw_portfolio_legend(std::string& svg) {
         x -= text_room(e.text, label_size);
         texts += "<text x=\"" + number(x) + "\" y=\"44\">" + e.text + "</text>\n";
         x -= 6 + legend_swatch;
-        swatches += "<path class=\"swatch\" d=\"M" + point(x, 40) + "h" + std::to_string(legend_swatch) +
-                    "\" stroke=\"" + e.colour + "\" stroke-width=\"2\"" +
+        swatches += "<path class=\"swatch\" d=\"M" + point(x, 40) + "h" +
+                    std::to_string(legend_swatch) + "\" stroke=\"" + e.colour +
+                    "\" stroke-width=\"2\"" +
                     (e.dashes != nullptr ? " stroke-dasharray=\"" + std::string(e.dashes) + "\""
                                          : std::string()) +
                     "/>\n";
         x -= 14;
     }
-    svg += swatches + "<g class=\"legend\" font-size=\"" + std::to_string(label_size) +
-           "\" fill=\"";
+    svg +=
+        swatches + "<g class=\"legend\" font-size=\"" + std::to_string(label_size) + "\" fill=\"";
     svg += text_colour;
     svg += "\">\n" + texts + "</g>\n";
 }
@@ -649,8 +650,8 @@ std::string gain_said(const portfolio_series& p) {
 void draw_portfolio_panel(std::string& svg, const portfolio_series& p, const panel_plan& plan,
                           double left) {
     const std::vector<day_close>& values = p.values;
-    panel_scale scale{left, plot_right, values.front().day,
-                      values.back().day - values.front().day, &plan.axis};
+    panel_scale scale{left, plot_right, values.front().day, values.back().day - values.front().day,
+                      &plan.axis};
     draw_frame(svg, 0);
     std::string name = "Portfolio";
     draw_header(svg, name, char_count(name),
@@ -736,11 +737,13 @@ std::string portfolio_description(const portfolio_series& p, rise_look look) {
     desc += ", from " + xml_text(amount_text(p.first_value_text, p.currency)) + " to " +
             xml_text(amount_text(p.value_text, p.currency)) + " against a cost of " +
             xml_text(amount_text(p.cost_text, p.currency)) + ", " + xml_text(gain_said(p)) + ".";
-    desc += " The blue line is the value of the holdings bought by each date, the dashed brown"
-            " line in steps what they cost.";
+    desc +=
+        " The blue line is the value of the holdings bought by each date, the dashed brown"
+        " line in steps what they cost.";
     desc += rise_sentence(look, "value");
     if (p.left_out > 0)
-        desc += " " + plural(p.left_out, "holding without a price is", "holdings without a price are") +
+        desc += " " +
+                plural(p.left_out, "holding without a price is", "holdings without a price are") +
                 " left out.";
     return desc + "\n";
 }
@@ -831,8 +834,9 @@ std::string change_chart(const series_set& set, const chart_style& style, portfo
         values.push_back(changes_of(s, ratio));
     std::vector<panel_plan> plans{change_plan(values, ratio)};
     double left = share_left(plans, part);
-    std::string svg = svg_start(1 + part.panels(), part.title("change in percent of " + symbols_of(set)),
-                                portfolio_text(part) + change_description(set, plans[0].axis.log));
+    std::string svg =
+        svg_start(1 + part.panels(), part.title("change in percent of " + symbols_of(set)),
+                  portfolio_text(part) + change_description(set, plans[0].axis.log));
     draw_portfolio(svg, part, left);
     draw_change_panel(svg, set, values, plans[0], left, part.panels());
     svg += "</svg>\n";

@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "fields.h"
-#include "stocks.h"
 #include "report.h"
+#include "stocks.h"
 
 using namespace revalue;
 

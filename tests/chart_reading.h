@@ -45,8 +45,8 @@ struct panel {
     std::vector<stroke> lines;  // class "line" and "rises", in drawing order
     std::vector<point> dots;
     std::vector<polyline> marks;
-    std::vector<polyline> zero;  // the 0 % line
-    stroke cost;                 // a portfolio's cost, class "cost"
+    std::vector<polyline> zero;      // the 0 % line
+    stroke cost;                     // a portfolio's cost, class "cost"
     std::vector<polyline> swatches;  // the samples of its lines in its legend
     std::vector<text_box> texts;
 };

@@ -558,12 +558,24 @@ int32_t march(unsigned d) { return day_of(2026, 3, d); }
 // 7th, CCC none before the 3rd; ZZZ is held by no one and closes on the 9th.
 series_set held_closes() {
     return series_of({
-        {"AAA", march(1), 10},     {"AAA", march(2), 11},   {"AAA", march(3), 12.5},
-        {"AAA", march(4), 12},     {"AAA", march(5), 13},   {"AAA", march(6), 13},
-        {"AAA", march(7), 14},     {"AAA", march(8), 15.125}, {"BBB", march(1), 100},
-        {"BBB", march(2), 101},    {"BBB", march(5), 99.75}, {"BBB", march(6), 102},
-        {"BBB", march(8), 103},    {"CCC", march(3), 20},   {"CCC", march(4), 21},
-        {"CCC", march(6), 19.5},   {"CCC", march(8), 22},   {"ZZZ", march(9), 1},
+        {"AAA", march(1), 10},
+        {"AAA", march(2), 11},
+        {"AAA", march(3), 12.5},
+        {"AAA", march(4), 12},
+        {"AAA", march(5), 13},
+        {"AAA", march(6), 13},
+        {"AAA", march(7), 14},
+        {"AAA", march(8), 15.125},
+        {"BBB", march(1), 100},
+        {"BBB", march(2), 101},
+        {"BBB", march(5), 99.75},
+        {"BBB", march(6), 102},
+        {"BBB", march(8), 103},
+        {"CCC", march(3), 20},
+        {"CCC", march(4), 21},
+        {"CCC", march(6), 19.5},
+        {"CCC", march(8), 22},
+        {"ZZZ", march(9), 1},
     });
 }
 
@@ -601,10 +613,10 @@ TEST(ChartPortfolio, ValueAndCostOnEachDate) {
         EXPECT_DOUBLE_EQ(p.values[i].price, expected[i].value) << date_text(expected[i].day);
         EXPECT_DOUBLE_EQ(p.costs[i].price, expected[i].cost) << date_text(expected[i].day);
     }
-    EXPECT_EQ(fates, (std::vector<holding_fate>{holding_fate::counted, holding_fate::counted,
-                                                 holding_fate::counted, holding_fate::no_price,
-                                                 holding_fate::bought_after,
-                                                 holding_fate::counted}));
+    EXPECT_EQ(fates,
+              (std::vector<holding_fate>{holding_fate::counted, holding_fate::counted,
+                                         holding_fate::counted, holding_fate::no_price,
+                                         holding_fate::bought_after, holding_fate::counted}));
     EXPECT_EQ(p.holdings, 4u);
     EXPECT_EQ(p.left_out, 1u);
     // 504.3125 against 432: exact, then to the cent.
@@ -618,7 +630,8 @@ TEST(ChartPortfolio, ValueAndCostOnEachDate) {
     // No holding that counts: nothing to draw.
     portfolio_series none = value_portfolio(held_closes(), {held[3], held[4]}, fates);
     EXPECT_TRUE(none.values.empty());
-    EXPECT_EQ(fates, (std::vector<holding_fate>{holding_fate::no_price, holding_fate::bought_after}));
+    EXPECT_EQ(fates,
+              (std::vector<holding_fate>{holding_fate::no_price, holding_fate::bought_after}));
 }
 
 // Shares and prices are multiplied and summed as decimals: a third of a
@@ -644,8 +657,7 @@ TEST(ChartPortfolio, ValuesAreExact) {
     EXPECT_EQ(p.gain_text, "0.00");
     EXPECT_GT(p.gain_percent, 0);
     std::string svg = chart_svg(tiny, {}, &p);
-    EXPECT_NE(svg.find(">value $100,000.00  gain $0.00 (&lt;+0.000001%)</text>"),
-              std::string::npos)
+    EXPECT_NE(svg.find(">value $100,000.00  gain $0.00 (&lt;+0.000001%)</text>"), std::string::npos)
         << svg.substr(0, 3000);
 }
 

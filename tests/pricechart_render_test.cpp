@@ -852,12 +852,11 @@ TEST(ChartRendering, ThePortfolioAboveItsStocks) {
         add_close(set, "BBB", c.day, c.price);
     finish_series(set);
     std::vector<holding_fate> fates;
-    portfolio_series p =
-        value_portfolio(set,
-                        {{"AAA", "100", day_of(2025, 6, 2), 3500},
-                         {"BBB", "40", b[90].day - 2, 4800},
-                         {"AAA", "62.5", a[200].day, 2600}},
-                        fates);
+    portfolio_series p = value_portfolio(set,
+                                         {{"AAA", "100", day_of(2025, 6, 2), 3500},
+                                          {"BBB", "40", b[90].day - 2, 4800},
+                                          {"AAA", "62.5", a[200].day, 2600}},
+                                         fates);
     ASSERT_EQ(p.values.size(), a.size());
     std::string svg = chart_svg(set, {}, &p);
     chart_reading::chart read = chart_reading::read(svg);
