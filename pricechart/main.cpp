@@ -290,6 +290,15 @@ bool utf8_locale() {
 quote_run run;
 quote price;
 
+// Performance-critical: the reading of a price with everything it calls
+// built into it (guarded by bench/run's pricechart row).
+[[gnu::flatten]] bool next_price() { return next_quote(run, price); }
+
+void read_prices(series_set& set) {
+    while (next_price())
+        add_close(set, price);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -303,8 +312,7 @@ int main(int argc, char** argv) {
     holdings_file holdings = read_holdings(o.holdings);
     keep_symbols(set, holdings.symbols());
     begin_quote_run(run, o.quotes, argc - optind, argv + optind);
-    while (next_quote(run, price))
-        add_close(set, price);
+    read_prices(set);
     finish_series(set);
     int status = 0;
     portfolio_series portfolio = portfolio_of(holdings, set, status);

@@ -159,6 +159,14 @@ void put_in_date_order(std::vector<day_close>& closes) {
     closes.erase(closes.begin() + static_cast<std::ptrdiff_t>(kept), closes.end());
 }
 
+void append_close(price_series& series, int32_t day, double price, std::string_view text) {
+    size_t length = std::min<size_t>(text.size(), 255);
+    auto at = static_cast<uint32_t>(series.texts.size());
+    series.texts += static_cast<char>(length);
+    series.texts.append(text.substr(0, length));
+    series.closes.push_back({day, price, at});
+}
+
 }  // namespace
 
 void add_close(series_set& set, std::string_view symbol, std::string_view currency, int32_t day,
@@ -182,19 +190,14 @@ void add_close(series_set& set, std::string_view symbol, std::string_view curren
         index = static_cast<int64_t>(symbol_index(set, symbol, number));
     }
     set.last_name = index;
-    price_series* kept = nullptr;
     if (static_cast<size_t>(index) >= set.charted.size()) {
         // Most symbols past the charted ones are only counted.
-        if (set.kept.empty() || set.name_kept[static_cast<size_t>(index)] < 0)
-            return;
-        kept = &set.kept[static_cast<size_t>(set.name_kept[static_cast<size_t>(index)])];
+        int32_t kept = set.kept.empty() ? -1 : set.name_kept[static_cast<size_t>(index)];
+        if (kept >= 0)
+            append_close(set.kept[static_cast<size_t>(kept)], day, price, text);
+        return;
     }
-    price_series& series = kept != nullptr ? *kept : set.charted[static_cast<size_t>(index)];
-    size_t length = std::min<size_t>(text.size(), 255);
-    auto at = static_cast<uint32_t>(series.texts.size());
-    series.texts += static_cast<char>(length);
-    series.texts.append(text.substr(0, length));
-    series.closes.push_back({day, price, at});
+    append_close(set.charted[static_cast<size_t>(index)], day, price, text);
 }
 
 void add_close(series_set& set, std::string_view symbol, int32_t day, double price) {
