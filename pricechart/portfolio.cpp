@@ -20,10 +20,11 @@ text_view text_of(std::string_view s) {
 // A stock that holdings name, as the dates go by.
 struct held_stock {
     const price_series* series = nullptr;
-    size_t next = 0;      // its first close after the date
-    bool priced = false;  // it has a close on or before the date
-    amount close;         // the last of them
+    size_t next = 0;      // its first close after the date: it is priced when not 0
+    bool held = false;    // a holding of it counts
     amount shares;        // of the holdings that count
+    size_t valued = 0;    // closes[valued - 1] is in close; next while held
+    amount close;
 };
 
 // The reader writes every price as an exact decimal.
@@ -34,20 +35,23 @@ amount close_amount(const price_series& s, const day_close& c) {
     return a;
 }
 
-// The stock's last close on or before day; the value follows its change.
-void move_to(held_stock& stock, int32_t day, amount& value) {
+// The stock's last close on or before day.
+void move_to(held_stock& stock, int32_t day) {
     const std::vector<day_close>& closes = stock.series->closes;
-    size_t next = stock.next;
-    while (next < closes.size() && closes[next].day <= day)
-        ++next;
-    if (next == stock.next)
+    while (stock.next < closes.size() && closes[stock.next].day <= day)
+        ++stock.next;
+}
+
+// The value follows the change of a held stock's close.  A stock that no
+// counting holding holds is priced only when one comes.
+void revalue_stock(held_stock& stock, amount& value) {
+    if (stock.valued == stock.next)
         return;
-    stock.next = next;
-    amount close = close_amount(*stock.series, closes[next - 1]);
-    if (stock.priced)
+    amount close = close_amount(*stock.series, stock.series->closes[stock.next - 1]);
+    if (stock.held)
         value = plus(value, times(stock.shares, minus(close, stock.close)));
     stock.close = close;
-    stock.priced = true;
+    stock.valued = stock.next;
 }
 
 // Every date on which a held stock has a close, in order.
@@ -96,19 +100,24 @@ portfolio_series value_portfolio(const series_set& set,
     size_t counted = 0, next_bought = 0;
     std::vector<size_t> waiting;  // bought by the date, their stock not priced yet
     for (int32_t day : dates_of(stocks)) {
-        for (held_stock& stock : stocks)
-            move_to(stock, day, value);
+        for (held_stock& stock : stocks) {
+            move_to(stock, day);
+            if (stock.held)
+                revalue_stock(stock, value);
+        }
         while (next_bought < by_date.size() && holdings[by_date[next_bought]].bought <= day)
             waiting.push_back(by_date[next_bought++]);
         for (size_t k = 0; k < waiting.size();) {
             const portfolio_holding& h = holdings[waiting[k]];
             held_stock& stock = stocks[stock_of[waiting[k]]];
-            if (!stock.priced) {
+            if (stock.next == 0) {
                 ++k;
                 continue;
             }
+            revalue_stock(stock, value);
             amount shares = shares_amount(text_of(h.shares));
             stock.shares = plus(stock.shares, shares);
+            stock.held = true;
             value = plus(value, times(shares, stock.close));
             cost += h.cost;
             ++counted;
