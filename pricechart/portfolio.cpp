@@ -20,10 +20,10 @@ text_view text_of(std::string_view s) {
 // A stock that holdings name, as the dates go by.
 struct held_stock {
     const price_series* series = nullptr;
-    size_t next = 0;      // its first close after the date: it is priced when not 0
-    bool held = false;    // a holding of it counts
-    amount shares;        // of the holdings that count
-    size_t valued = 0;    // closes[valued - 1] is in close; next while held
+    size_t next = 0;    // its first close after the date: it is priced when not 0
+    bool held = false;  // a holding of it counts
+    amount shares;      // of the holdings that count
+    size_t valued = 0;  // closes[valued - 1] is in close; next while held
     amount close;
 };
 
