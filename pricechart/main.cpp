@@ -173,25 +173,20 @@ holdings_file read_holdings(const std::string& name) {
     }
     open_read(holdings_in, name == "-" ? text_view("") : text_of(name));
     check(at_holdings_read);
-    line_text line;
-    int64_t number = 0;
-    line_end last_end = line_end::lf;
-    while (next_line(holdings_in, line)) {
-        ++number;
-        last_end = line.end;
-        holding_line h;
-        line_kind kind = line.whole ? read_holding(line.text, h) : line_kind::other;
-        if (kind == line_kind::costed && !gaintotal::is_closing_line(line.text))
-            file.tell(number, "not a holding (shares or date not read): left out");
-        if (kind != line_kind::holding)
-            continue;
-        file.holdings.push_back(
-            {string_of(h.name), string_of(h.shares), day_number(h.bought), h.cost});
-        file.lines.push_back(number);
-    }
+    holding_lines_read read = read_holding_lines(
+        holdings_in,
+        [&](int64_t number, const holding_line& h) {
+            file.holdings.push_back(
+                {string_of(h.name), string_of(h.shares), day_number(h.bought), h.cost});
+            file.lines.push_back(number);
+        },
+        [&](int64_t number, text_view text) {
+            if (!gaintotal::is_closing_line(text))
+                file.tell(number, "not a holding (shares or date not read): left out");
+        });
     check(at_holdings_read);
-    if (at_eof(holdings_in) && lines_ahead(holdings_in).length > 0)
-        file.tell(last_end == line_end::none ? number : number + 1, "a Ctrl-Z ends the file here");
+    if (int64_t at = ctrl_z_line(holdings_in, read); at > 0)
+        file.tell(at, "a Ctrl-Z ends the file here");
     close_file(holdings_in);
     check(at_holdings_read);
     return file;

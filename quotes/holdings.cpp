@@ -1,4 +1,5 @@
-// The holding-line rule of holdings files.
+// The holding-line rule of holdings files, and the reading of their lines
+// by it.
 #include "holdings.h"
 
 namespace {
@@ -62,4 +63,28 @@ amount shares_amount(text_view shares) {
     amount a;
     read_amount(shares, shares_whole_limit, shares_decimals_limit, a);
     return a;
+}
+
+holding_lines_read read_holding_lines(
+    line_file& f, const std::function<void(int64_t line, const holding_line& h)>& take,
+    const std::function<void(int64_t line, text_view text)>& costed) {
+    holding_lines_read read;
+    line_text line;
+    while (next_line(f, line)) {
+        ++read.lines;
+        read.last_end = line.end;
+        holding_line h;
+        line_kind kind = line.whole ? read_holding(line.text, h) : line_kind::other;
+        if (kind == line_kind::holding)
+            take(read.lines, h);
+        else if (kind == line_kind::costed)
+            costed(read.lines, line.text);
+    }
+    return read;
+}
+
+int64_t ctrl_z_line(line_file& f, const holding_lines_read& read) {
+    if (!at_eof(f) || lines_ahead(f).length == 0)
+        return 0;
+    return read.last_end == line_end::none ? read.lines : read.lines + 1;
 }

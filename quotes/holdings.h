@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include "amounts.h"
 #include "quotes.h"
@@ -43,6 +44,24 @@ line_kind read_holding(text_view line, holding_line& h);
 /// The shares of a holding as an exact amount (read_holding has checked
 /// them).
 amount shares_amount(text_view shares);
+
+/// How far the reading of a holdings file went: the lines read, and how the
+/// last one ended.
+struct holding_lines_read {
+    int64_t lines = 0;
+    line_end last_end = line_end::lf;
+};
+
+/// Reads the lines of the holdings file that f has open, up to its end, a
+/// Ctrl-Z or a failure (which the caller checks): each holding goes to take
+/// with the number of its line, each other line that holds a cost to
+/// costed.  A line too long to be given whole is no holding.
+holding_lines_read read_holding_lines(
+    line_file& f, const std::function<void(int64_t line, const holding_line& h)>& take,
+    const std::function<void(int64_t line, text_view text)>& costed);
+/// The number of the line where a Ctrl-Z stands that ended the file before
+/// more text, or 0 when none did.
+int64_t ctrl_z_line(line_file& f, const holding_lines_read& read);
 
 /// The characters of the six columns from column, as far as the line
 /// reaches.
