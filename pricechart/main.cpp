@@ -192,6 +192,8 @@ int main(int argc, char** argv) {
     if (!o.terminal || o.chart_named) {
         std::string svg = chart_svg(set);
         if (o.chart == "-") {
+            // Half a chart is no chart: a failed write leaves none.
+            keep_output_whole(console_out);
             text += svg;
         } else if (names_an_input(o.chart, argc - optind, argv + optind)) {
             tell({text_of(o.chart), ": is read as quotes: the chart would replace it"});

@@ -438,12 +438,32 @@ TEST(Pricechart, AFailedWriteLeavesTheEarlierChart) {
     EXPECT_EQ(input.err, "pricechart: q.csv: is read as quotes: the chart would replace it\n");
     EXPECT_EQ(dir.get("q.csv"), "IBM,2026-12-21,150.25\nIBM,2026-12-22,151\n");
 
+    // On standard output a failed write leaves whole lines of the terminal's
+    // lines, and of a chart nothing: the file as it was when the run began.
+    std::string many;
+    for (int i = 0; i < 100; ++i)
+        many += "S" + std::to_string(i) + ",2026-12-21,1\nS" + std::to_string(i) + ",2026-12-22,2\n";
+    dir.put("many.csv", many);
+    auto lines_whole = run(dir, {"-q", "-t", "-w", "40", "many.csv"});
+    ASSERT_EQ(lines_whole.status, 0);
+    harness::run_options small_disk;
+    small_disk.file_size_limit = 1000;
+    auto cut = run(dir, {"-q", "-t", "-w", "40", "many.csv"}, small_disk);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err, "pricechart: write error: File too large\n");
+    EXPECT_BYTES(lines_whole.out.substr(0, lines_whole.out.rfind('\n', 999) + 1), cut.out);
+    auto chart = run(dir, {"-q", "-o", "-", "many.csv"}, small_disk);
+    EXPECT_EQ(chart.status, 1);
+    EXPECT_EQ(chart.err, "pricechart: write error: File too large\n");
+    EXPECT_BYTES("", chart.out);
+    dir.put("many.csv", "");
+
     // No line with a price: the earlier chart stays too.
     dir.put("empty.csv", "");
     auto empty = run(dir, {"empty.csv"});
     EXPECT_EQ(empty.status, 1);
     EXPECT_EQ(dir.get("prices.svg"), "the earlier chart");
-    EXPECT_EQ(dir.names(), (lines{"empty.csv", "prices.svg", "q.csv"}));
+    EXPECT_EQ(dir.names(), (lines{"empty.csv", "many.csv", "prices.svg", "q.csv"}));
 }
 
 // The README shows the chart that script/demo makes of the bundled samples.

@@ -420,21 +420,24 @@ TEST(Pricedb, HelpAndVersion) {
 }
 
 // A standard output that takes nothing more (a full disk here) is told,
-// and the run ends with status 1.
-TEST(Pricedb, AWriteErrorIsToldWithStatusOne) {
+// and the run ends with status 1; the file keeps the whole lines written,
+// so that a later >> starts on a line of its own.
+TEST(Pricedb, AWriteErrorIsToldWithStatusOneAndLeavesWholeLines) {
     harness::scratch dir;
     std::string many;
     for (int i = 0; i < 20000; ++i)
         many += "IBM,2026-12-21," + std::to_string(i + 1) + "\n";
     dir.put("many.csv", many);
+    std::string whole = run(dir, {"many.csv"}).out;
     // The limit holds for the standard error too: it must take the message.
-    for (long limit : {1000L, 300000L}) {
+    for (long limit : {100L, 1000L, 300000L}) {
         harness::run_options options;
         options.capture_err = true;
         options.file_size_limit = limit;
         auto r = harness::run(dir, "pricedb", {"many.csv"}, options);
         EXPECT_EQ(r.status, 1) << limit;
-        EXPECT_LE(r.out.size(), static_cast<size_t>(limit)) << limit;
+        std::string kept = whole.substr(0, whole.rfind('\n', static_cast<size_t>(limit) - 1) + 1);
+        EXPECT_BYTES(kept, r.out) << limit;
         EXPECT_BYTES("pricedb: write error: File too large\n", r.err) << limit;
     }
 }

@@ -60,7 +60,8 @@ bool fast_room(const file_state& f) {
 }  // namespace
 
 // Passes bytes on to the system.  On a failure the file keeps only the
-// complete blocks of what reached it, and the rest of the buffer is dropped.
+// complete blocks of what reached it (a tool with Unix conventions: its
+// whole lines), and the rest of the buffer is dropped.
 void pass_on(file_state& f, int count) {
     int done = 0;
     while (done < count) {
@@ -82,7 +83,9 @@ void pass_on(file_state& f, int count) {
                 set_result(101, w < 0 ? errno : ENOSPC);
             }
             uint64_t reached = f.passed + static_cast<uint64_t>(done);
-            if (reached % file_block_size != 0 && !f.device) {
+            if (unix_tool != nullptr) {
+                cut_back_failed(f, done);
+            } else if (reached % file_block_size != 0 && !f.device) {
                 uint64_t kept = reached / file_block_size * file_block_size;
                 // Not every file can be cut (a pipe); there is nothing more to do then.
                 (void)!ftruncate(f.fd, static_cast<off_t>(kept));
@@ -93,6 +96,8 @@ void pass_on(file_state& f, int count) {
         }
         done += static_cast<int>(w);
     }
+    if (unix_tool != nullptr)
+        note_passed(f, count);
     drop_passed(f, count);
 }
 
