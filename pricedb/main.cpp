@@ -109,7 +109,7 @@ void write_price(const quote& q) {
         return;
     }
     byte reason[64];
-    refuse_quote(run, text_view(reason, refusal_text(style, why, reason)), q.symbol);
+    refuse_quote(run, text_view(reason, refusal_text(style, why, reason)), q.symbol, true);
 }
 
 // Performance-critical: the run's loop with everything it calls built into

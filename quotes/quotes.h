@@ -102,6 +102,9 @@ struct quote_file {
         // symbol, the date, the price, any other.
         byte field_room[4][quote_field_room];
         int64_t fault_count;  // lines that gave no price
+        // Lines passed over in silence other than empty lines, headers and
+        // the end marker: comments, and a journal's other lines.
+        int64_t silent_lines;
     } reader;
 };
 
@@ -124,8 +127,10 @@ enum class decimal_mark : byte { point, point_or_comma };
 /// fault when it is no price.
 quote_fault read_quote_price(text_view text, bstring<price_text_limit>& price_text, double& value,
                              decimal_mark mark = decimal_mark::point);
-/// The symbol of a file that carries none: its base name up to the first ".",
-/// upper-cased (ibm.us.csv gives IBM); empty when that is empty or too long.
+/// The symbol of a file that carries none: its base name up to the first
+/// ".", blank or "(", a leading "." passed over, upper-cased (ibm.us.csv,
+/// "IBM (1).csv" and "ibm 2.csv" give IBM); empty when that is empty or too
+/// long.
 void symbol_from_name(text_view name, bstring<quote_symbol_limit>& symbol);
 /// Begins reading a file: its name (empty for standard input), the symbol
 /// given for files without a symbol column (empty for none: the file's name
@@ -184,7 +189,11 @@ void begin_quote_run(quote_run& run, const quote_options& options, int count, ch
 /// false once the last file is read.
 bool next_quote(quote_run& run, quote& q);
 /// Tells why the tool cannot take the price that next_quote gave last
-/// ("FILE:LINE: REASON: "FIELD""), as a line that gave no price.
-void refuse_quote(quote_run& run, text_view reason, text_view field);
-/// The run's exit status so far: 0, or 1 when a file could not be read.
+/// ("FILE:LINE: REASON: "FIELD""), as a line that gave no price.  A reason
+/// for_symbol whose symbol every line of the file has (its name's, or -s)
+/// is told once for the file, which is read no further.
+void refuse_quote(quote_run& run, text_view reason, text_view field, bool for_symbol = false);
+/// The run's exit status so far: 0, or 1 when a file could not be read or
+/// gave no price though it held lines other than headers, empty lines and
+/// the end marker.
 int quote_run_status(const quote_run& run);

@@ -135,6 +135,9 @@ bool read_header(quote_file& file, text_view line) {
         price = adjusted;
     if (date < 0 || price < 0)
         return false;
+    // -s names the symbol of every line, over the file's own column too.
+    if (file.reader.symbol_given)
+        symbol = -1;
     file.header = true;
     file.reader.date_column = date;
     file.reader.price_column = price;
@@ -262,12 +265,20 @@ bool date_of_key(quote_file& file, const uint64_t (&key)[2], text_view field, qu
     return good;
 }
 
+bool symbol_of_every_line(const quote_file& file) { return file.reader.symbol_column < 0; }
+
 void symbol_from_name(text_view name, bstring<quote_symbol_limit>& symbol) {
     int start = name.length;
     while (start > 0 && name.chars[start - 1] != '/')
         --start;
+    // A hidden file's point is no end; a blank or "(" ends the symbol of a
+    // browser's second download (IBM (1).csv) or a site's long name (SPX
+    // Historical Data.csv).
+    if (start < name.length && name.chars[start] == '.')
+        ++start;
     int end = start;
-    while (end < name.length && name.chars[end] != '.')
+    while (end < name.length && name.chars[end] != '.' && name.chars[end] != '(' &&
+           !is_blank(name.chars[end]))
         ++end;
     symbol.at[0] = 0;
     if (end - start > quote_symbol_limit)
@@ -292,7 +303,7 @@ void begin_quote_file(quote_file& file, text_view name, text_view symbol,
     file.line_number = 0;
     file.started = false;
     file.header = false;
-    file.reader.symbol_column = 0;
+    file.reader.symbol_column = file.reader.symbol_given ? -1 : 0;
     file.reader.date_column = 1;
     file.reader.price_column = 2;
     file.reader.last_column = 2;
@@ -302,6 +313,7 @@ void begin_quote_file(quote_file& file, text_view name, text_view symbol,
     file.fault_text.at[0] = 0;
     file.fault_text_cut = false;
     file.reader.fault_count = 0;
+    file.reader.silent_lines = 0;
 }
 
 namespace {

@@ -57,3 +57,7 @@ inline constexpr int quote_faults_told = 10;
 bool count_quote_fault(quote_file& file, bool quiet);
 /// The file's lines that gave no price and whose reason was not told.
 int64_t untold_quote_faults(const quote_file& file, bool quiet);
+
+/// True when every price of the file has its own symbol (its name's, or
+/// -s): the file has no symbol column and holds no price directives.
+bool symbol_of_every_line(const quote_file& file);

@@ -20,6 +20,11 @@ struct run_state {
     bool reading;    // a file is open
     text_view name = text_view(nullptr, 0);  // the open file's, as the command line gives it
     int status;
+    // Of the open file: the prices given, those the tool refused, and
+    // whether it is left (a failure or a refusal of every line was told).
+    int64_t prices;
+    int64_t refused;
+    bool left;
 };
 
 static_assert(sizeof(run_state) <= quote_run_room, "a run's state is too large for its room");
@@ -76,11 +81,24 @@ bool open_next_file(run_state& r) {
         return false;
     begin_quote_file(r.file, path, r.options.symbol, r.options.has_date ? &r.options.date : nullptr);
     r.reading = true;
+    r.prices = r.refused = 0;
+    r.left = false;
     return true;
 }
 
+// A file of lines that gave no price at all is a failure: a header alone,
+// empty lines and the end marker (a !PICKED of no stock) are not.
+void tell_no_price(run_state& r) {
+    bool held_lines = r.prices > 0 || r.file.reader.fault_count > 0 || r.file.reader.silent_lines > 0;
+    if (r.left || r.prices > r.refused || !held_lines)
+        return;
+    tell({r.name, ": no line gave a price"});
+    r.status = 1;
+}
+
 void end_file(run_state& r) {
-    told_failure(r);
+    if (told_failure(r))
+        r.left = true;
     int64_t untold = untold_quote_faults(r.file, r.options.quiet);
     if (untold > 0) {
         bstring<20> number;
@@ -88,6 +106,7 @@ void end_file(run_state& r) {
         tell({r.name, ": ", number, r.options.quiet ? " line" : " more line",
               untold == 1 ? " gave no price" : "s gave no price"});
     }
+    tell_no_price(r);
     close_file(r.input);
     io_result();
     r.reading = false;
@@ -109,6 +128,7 @@ bool told_line(run_state& r, quote_kind kind) {
             tell_at(r.name, r.file.line_number, number, "no symbol column: give the symbol with -s",
                     "", false);
             r.status = 1;
+            r.left = true;
             return false;
         }
         case quote_kind::price:
@@ -168,20 +188,31 @@ bool next_quote(quote_run& run, quote& q) {
             continue;
         }
         line_text line;
-        if (!next_line(r.input, line)) {
+        if (r.left || !next_line(r.input, line)) {
             end_file(r);
             continue;
         }
         quote_kind kind = read_quote_line(r.file, line.text, line.whole, q);
-        if (kind == quote_kind::price)
+        if (kind == quote_kind::price) {
+            ++r.prices;
             return true;
+        }
         if (!told_line(r, kind))
             end_file(r);
     }
 }
 
-void refuse_quote(quote_run& run, text_view reason, text_view field) {
-    tell_fault(state_of(run), reason, field, false);
+void refuse_quote(quote_run& run, text_view reason, text_view field, bool for_symbol) {
+    run_state& r = state_of(run);
+    ++r.refused;
+    if (!for_symbol || !symbol_of_every_line(r.file)) {
+        tell_fault(r, reason, field, false);
+        return;
+    }
+    // One message in place of one a line: each would say the same.
+    tell({r.name, ": ", reason, ": \"", field, "\", the symbol of every line: give -s SYMBOL"});
+    r.status = 1;
+    r.left = true;
 }
 
 int quote_run_status(const quote_run& run) { return state_of(run).status; }

@@ -166,6 +166,7 @@ TEST(Pricedb, ToldEveryReasonALineGivesNoPriceWithItsFileAndLine) {
         {"A\x01"
          "B,2026-12-21,1",
          "symbol that ledger cannot read: \"A\\x01B\""},
+        {"IBM,2026-12-21,1\x1b[2J", "not a price: \"1\\x1b[2J\""},
         {"A\xff"
          "B,2026-12-21,1",
          "symbol that ledger cannot read: \"A\\xffB\""},
@@ -230,7 +231,10 @@ TEST(Pricedb, TheFormatsRuleForSymbolsDecidesWhichAreWritten) {
         EXPECT_BYTES("symbol,date,price\n" + c.csv + ",2026-12-21,1.00\n", csv.out) << c.symbol;
         EXPECT_EQ(ledger.err.empty(), !c.ledger.empty()) << c.symbol << ": " << ledger.err;
         EXPECT_EQ(beancount.err.empty(), !c.beancount.empty()) << c.symbol << ": " << beancount.err;
-        EXPECT_EQ(ledger.status + beancount.status + csv.status, 0) << c.symbol;
+        // A file whose one line is refused gave no price.
+        EXPECT_EQ(ledger.status, c.ledger.empty()) << c.symbol;
+        EXPECT_EQ(beancount.status, c.beancount.empty()) << c.symbol;
+        EXPECT_EQ(csv.status, 0) << c.symbol;
     }
 }
 
@@ -296,22 +300,64 @@ TEST(Pricedb, TellsTenReasonsAFileThenTheirCountAndWithQOnlyTheCount) {
     for (int i = 0; i < 10; ++i)
         told += "pricedb: a.csv:" + std::to_string(i + 1) + ": not a date: \"x" +
                 std::to_string(i) + "\"\n";
-    auto r = run(dir, {"a.csv", "b.csv"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_BYTES("P 2026-12-21 IBM 1.00 USD\n", r.out);
+    // b.csv gives no price at all: a failure, after which c.csv is read.
+    dir.put("c.csv", "KO,1/2/26,2\n");
+    auto r = run(dir, {"a.csv", "b.csv", "c.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_BYTES("P 2026-12-21 IBM 1.00 USD\nP 2026-01-02 KO 2.00 USD\n", r.out);
     EXPECT_BYTES(told + "pricedb: a.csv: 3 more lines gave no price\n" +
-                     "pricedb: b.csv:2: no price: \"N/A\"\n",
+                     "pricedb: b.csv:2: no price: \"N/A\"\n" +
+                     "pricedb: b.csv: no line gave a price\n",
                  r.err);
     auto quiet = run(dir, {"-q", "a.csv", "b.csv"});
-    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.status, 1);
     EXPECT_BYTES("P 2026-12-21 IBM 1.00 USD\n", quiet.out);
-    EXPECT_BYTES("pricedb: a.csv: 13 lines gave no price\npricedb: b.csv: 1 line gave no price\n",
+    EXPECT_BYTES("pricedb: a.csv: 13 lines gave no price\npricedb: b.csv: 1 line gave no price\n"
+                 "pricedb: b.csv: no line gave a price\n",
                  quiet.err);
     // Eleven: one more line.
     dir.put("c.csv", bad.substr(0, bad.find("IBM,x11")));
     auto eleven = run(dir, {"c.csv"});
-    EXPECT_EQ(eleven.err.substr(eleven.err.rfind("pricedb:")),
-              "pricedb: c.csv: 1 more line gave no price\n");
+    EXPECT_EQ(eleven.err.substr(eleven.err.find("pricedb: c.csv: 1 more")),
+              "pricedb: c.csv: 1 more line gave no price\npricedb: c.csv: no line gave a price\n");
+}
+
+// A file that held lines but gave no price fails; the other files are
+// still read.  A symbol refused for every line of a file is told once.
+TEST(Pricedb, AFileThatGivesNoPriceFails) {
+    struct file_case {
+        std::string name, bytes;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const file_case cases[] = {
+        {"empty.csv", "", {}, 0, ""},
+        {"header.csv", "symbol,date,price\r\n\r\n", {}, 0, ""},
+        {"!PICKED", "\"ZZZZ\"\r\n", {}, 0, ""},
+        {"bad.csv", "IBM,x,1\n\"ZZZZ\"\n", {}, 1,
+         "pricedb: bad.csv:1: not a date: \"x\"\npricedb: bad.csv: no line gave a price\n"},
+        {"usd.csv", "Date,Close\n2026-12-21,1\n2026-12-22,1\n", {}, 1,
+         "pricedb: usd.csv: symbol USD, from the file's name\n"
+         "pricedb: usd.csv: symbol is the currency: \"USD\", the symbol of every line: give -s "
+         "SYMBOL\n"},
+        {"t.csv", "Date,Close\n2026-12-21,1\n2026-12-22,1\n", {"-f", "beancount"}, 1,
+         "pricedb: t.csv: symbol T, from the file's name\n"
+         "pricedb: t.csv: symbol that beancount cannot read: \"T\", the symbol of every line: "
+         "give -s SYMBOL\n"},
+        {"t.csv", "Date,Close\n2026-12-21,1\n", {"-f", "beancount", "-s", "TT"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        harness::scratch dir;
+        dir.put(c.name, c.bytes);
+        dir.put("ko.csv", "KO,2026-12-21,2\n");
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {c.name, "ko.csv"});
+        auto r = run(dir, args);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_NE(r.out.find(" 2.00 USD\n"), std::string::npos) << c.name;
+        EXPECT_BYTES(c.err, r.err) << c.name;
+    }
 }
 
 TEST(Pricedb, FilesAndStandardInput) {

@@ -293,7 +293,7 @@ TEST(QuotePrices, ExactFractionsAreEveryDigitOfTheQuotient) {
     }
 }
 
-TEST(QuoteSymbols, AFileNameGivesItsBaseNameUpToTheFirstPoint) {
+TEST(QuoteSymbols, AFileNameGivesItsBaseNameUpToTheFirstPointBlankOrParenthesis) {
     struct name_case {
         const char* name;
         const char* symbol;
@@ -307,7 +307,16 @@ TEST(QuoteSymbols, AFileNameGivesItsBaseNameUpToTheFirstPoint) {
         {"a.b.c", "A"},
         {"./x.csv", "X"},
         {"\xc3\xa9t\xc3\xa9.csv", "\xc3\xa9T\xc3\xa9"},
-        {".hidden", ""},
+        {"ibm 2.csv", "IBM"},
+        {"IBM (1).csv", "IBM"},
+        {"IBM(2).csv", "IBM"},
+        {"SPX Historical Data.csv", "SPX"},
+        {"dl/ko\t2.csv", "KO"},
+        {".hidden", "HIDDEN"},
+        {"dir/.ge.csv", "GE"},
+        {"..x", ""},
+        {" ibm.csv", ""},
+        {"(1).csv", ""},
         {"dir/", ""},
         {"", ""},
         {"abcdefghijabcdefghijabcdefghijab.csv", "ABCDEFGHIJABCDEFGHIJABCDEFGHIJAB"},
@@ -405,12 +414,24 @@ TEST(QuoteFiles, EachLineGivesAPriceOrIsPassedOverOrGivesAReason) {
           {"12/17/2026,\"$1,170.50\",3000,$170.00,$172.00,$169.50", "GE 2026-12-17 1170.50"}}},
         {"symbol, date and price by name",
          "quotes.csv",
-         "XX",
+         "",
          "",
          {{"symbol,date,price", "passed"},
           {"IBM,2026-12-21,150.25", "IBM 2026-12-21 150.25"},
           {"symbol,date,price", "passed"},
           {"B,2026-12-22,97.12", "B 2026-12-22 97.12"}}},
+        {"-s names the symbol of every line, over a symbol column too",
+         "ibm.us.csv",
+         "IBM",
+         "",
+         {{"<TICKER>,<DATE>,<CLOSE>,Symbol,Date,Close", "passed"},
+          {"IBM.US,x,x,IBM.US,2026-12-21,150.25", "IBM 2026-12-21 150.25"}}},
+        {"-s over the symbol of a listing",
+         "",
+         "T",
+         "",
+         {{"\"IBM\",\"12/21/26\",\"40 13/16\"", "T 2026-12-21 40.8125"},
+          {"\"ZZZZ\"", "passed"}}},
         {"columns in any order, letter case aside, blanks around the names",
          "x.csv",
          "",
@@ -437,7 +458,7 @@ TEST(QuoteFiles, EachLineGivesAPriceOrIsPassedOverOrGivesAReason) {
          "",
          "",
          {{"Date,Close", "unnamed"}}},
-        {"a name that gives no symbol", "dir/.prices", "", "", {{"Date,Close", "unnamed"}}},
+        {"a name that gives no symbol", "dir/..prices", "", "", {{"Date,Close", "unnamed"}}},
         {"standard input without a header needs no symbol",
          "",
          "",
