@@ -38,7 +38,7 @@ constexpr char help_text[] =
     "  No FILE, or -, reads standard input.  Example: pricedb quotes.csv >> prices.journal\n";
 
 quote_options options;
-directive_style style;
+price_writer writer;
 quote_run run;
 quote price;
 
@@ -49,7 +49,7 @@ quote price;
     text_append(text, ": a ");
     text_append(text, what);
     text_append(text, " that ");
-    text_append(text, format_name(style.chosen));
+    text_append(text, format_name(writer.run.chosen));
     text_append(text, " cannot read");
     usage_error(usage_text, text, argument);
 }
@@ -90,9 +90,9 @@ int take_options(int argc, char** argv) {
         }
     }
     // The options are checked against the format once all are known.
-    if (!set_style(style, chosen, options.currency))
+    if (!set_writer(writer, chosen, options.currency))
         unreadable("-c", "currency", options.currency);
-    if (options.symbol.at[0] > 0 && !symbol_readable(style, options.symbol))
+    if (options.symbol.at[0] > 0 && !symbol_readable(writer.run, options.symbol))
         unreadable("-s", "symbol", options.symbol);
     return optind;
 }
@@ -101,15 +101,17 @@ int take_options(int argc, char** argv) {
 void write_price(const quote& q) {
     static byte line[line_room];  // the fast way reads past the symbol: defined bytes
     written why = written::line;
-    int n = make_directive(style, q, line, why);
+    int n = make_price_line(writer, q, line, why);
     if (n >= 0) {
         write_text(console_out, text_view(line, n));
         if (io_failure_pending())
             output_failed("pricedb");  // nothing more can be written
         return;
     }
-    byte reason[64];
-    refuse_quote(run, text_view(reason, refusal_text(style, why, reason)), q.symbol, true);
+    byte reason[80];
+    bool for_symbol = why == written::unreadable_symbol || why == written::symbol_is_currency;
+    refuse_quote(run, text_view(reason, refusal_text(writer.run, why, reason)),
+                 for_symbol ? q.symbol : q.currency, for_symbol);
 }
 
 // Performance-critical: the run's loop with everything it calls built into
@@ -124,7 +126,7 @@ void write_price(const quote& q) {
 int main(int argc, char** argv) {
     start_unix_run("pricedb", argc, argv);
     int first = take_options(argc, argv);
-    if (style.chosen == format::csv)
+    if (writer.run.chosen == format::csv)
         write_text(console_out, "symbol,date,price\n");
     begin_quote_run(run, options, argc - first, argv + first);
     write_prices();

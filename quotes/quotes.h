@@ -13,8 +13,10 @@
 // program that reads prices by date: the suite's quote listings and
 // !PICKED ("IBM","12/21/26","40 13/16",...), plain CSV with the symbol
 // first, and the daily-history downloads whose header names the columns
-// (Date,Open,High,Low,Close,...).  It is given one line at a time and keeps
-// what it needs of the file between lines; it allocates nothing.
+// (Date,Open,High,Low,Close,...), and the price directives of price files
+// and journals (P 2026-12-21 IBM 150.25 USD, 2026-12-21 price IBM 150.25
+// USD).  It is given one line at a time and keeps what it needs of the file
+// between lines; it allocates nothing.
 
 /// A symbol that a quote file gives is at most this long.
 inline constexpr int quote_symbol_limit = 32;
@@ -40,6 +42,8 @@ enum class quote_fault : byte {
     zero_denominator,  // 12 3/0
     long_price,        // past price_whole_limit whole digits or price_decimals_limit decimals
     ambiguous_comma,   // 1,234 where a comma may be a decimal comma: 1234 or 1.234
+    not_directive,     // in a file of price directives, a line that is none (nor a comment)
+    long_currency,     // a price's currency longer than quote_symbol_limit
 };
 
 /// What one line of a quote file gave.
@@ -105,6 +109,11 @@ struct quote_file {
         // Lines passed over in silence other than empty lines, headers and
         // the end marker: comments, and a journal's other lines.
         int64_t silent_lines;
+        // Whether the file is one of quote lines, of price directives or a
+        // journal (directives.cpp), and whether a journal's comment block
+        // is open.
+        byte directives;
+        bool in_comment_block;
     } reader;
 };
 
@@ -137,6 +146,9 @@ void symbol_from_name(text_view name, bstring<quote_symbol_limit>& symbol);
 /// gives it then) and the date of lines without one (nullptr for none).
 void begin_quote_file(quote_file& file, text_view name, text_view symbol,
                       const std::chrono::year_month_day* default_date);
+/// Reads the file begun as a file of price directives and comments, whatever
+/// its name: any other line gives no price (quote_fault::not_directive).
+void take_as_price_file(quote_file& file);
 /// The characters of a line that read_quote_line is given can be read this far
 /// from its start, past its end too: a line of next_line.
 inline constexpr int quote_line_reach = line_reach;

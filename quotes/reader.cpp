@@ -314,6 +314,7 @@ void begin_quote_file(quote_file& file, text_view name, text_view symbol,
     file.fault_text_cut = false;
     file.reader.fault_count = 0;
     file.reader.silent_lines = 0;
+    begin_directives(file, name);
 }
 
 namespace {
@@ -330,6 +331,8 @@ bool read_other_line(quote_file& file, text_view& line, bool whole, quote& q, qu
         kind = fault(file, quote_fault::long_line, nullptr);
     } else if (line.length == 0 || (is_blank(line.chars[0]) && is_empty_line(line))) {
         kind = quote_kind::passed;
+    } else if (reads_directives(file, line)) {
+        kind = read_directive_line(file, line, q);
     } else if (!file.started) {
         kind = read_first_line(file, line, q);
     } else if (file.header && line.length <= file.reader.header_length + 3 &&
@@ -387,6 +390,10 @@ const char* quote_fault_text(quote_fault fault) {
             return "price past 12 whole digits or 30 decimals";
         case quote_fault::ambiguous_comma:
             return "a comma that may mark thousands or decimals";
+        case quote_fault::not_directive:
+            return "not a price directive";
+        case quote_fault::long_currency:
+            return "currency longer than 32 characters";
     }
     return "no price";
 }

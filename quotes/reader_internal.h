@@ -61,3 +61,14 @@ int64_t untold_quote_faults(const quote_file& file, bool quiet);
 /// True when every price of the file has its own symbol (its name's, or
 /// -s): the file has no symbol column and holds no price directives.
 bool symbol_of_every_line(const quote_file& file);
+
+/// Begins a file's price directives: a file named as a journal (.journal,
+/// .ledger, .hledger, .dat, .beancount, .bean) is one whatever it holds.
+void begin_directives(quote_file& file, text_view name);
+/// True when the line (not empty, whole) is one of a file of price
+/// directives or a journal: the file is one, or this first line of it, a
+/// price directive or a comment, makes it one.
+bool reads_directives(quote_file& file, text_view line);
+/// Reads such a line: a price, a comment or other line passed over, or a
+/// fault.
+quote_kind read_directive_line(quote_file& file, text_view line, quote& q);

@@ -351,6 +351,7 @@ std::string line_result(quote_file& file, const std::string& line, bool whole = 
     switch (read(file, chars, whole, q)) {
         case quote_kind::price:
             return str(q.symbol) + " " + str(q.date_text) + " " + str(q.price_text) +
+                   (q.currency.at[0] != 0 ? " " + str(q.currency) : "") +
                    (with_value ? " " + testing::PrintToString(q.price) : "");
         case quote_kind::passed:
             return "passed";
@@ -556,6 +557,112 @@ TEST(QuoteFiles, EachLineGivesAPriceOrIsPassedOverOrGivesAReason) {
             EXPECT_EQ(file.line_number, static_cast<int64_t>(i + 1)) << c.what;
         }
     }
+}
+
+// The lines of price files and journals: every form of ledger's, hledger's
+// and beancount's price directives, the comments beside them, a journal's
+// other lines passed over, and the reasons of a directive that gives no price.
+TEST(QuoteFiles, PriceDirectivesGiveTheirPriceAndCurrency) {
+    const std::string long_currency(33, 'C');
+    const file_case cases[] = {
+        {"a price file: every form of the ledger and hledger directive",
+         "prices.txt",
+         "",
+         "",
+         {{"; the prices of the day", "passed"},
+          {"P 2026-12-21 IBM 158.46 USD", "IBM 2026-12-21 158.46 USD"},
+          {"P 2026/12/21 IBM $158.46", "IBM 2026-12-21 158.46 $"},
+          {"P 2026.12.21 IBM USD 158.46", "IBM 2026-12-21 158.46 USD"},
+          {"P 2026/1/5 00:00:00 IBM USD158.46", "IBM 2026-01-05 158.46 USD"},
+          {"P 2026-12-21 16:00 IBM $ 158.46", "IBM 2026-12-21 158.46 $"},
+          {"P 2026-12-21 4:00 PM IBM 158.46USD", "IBM 2026-12-21 158.46 USD"},
+          {"P 2026-12-21 4:00PM \"BRK.B\" 40.8125 \"EXI5\"", "BRK.B 2026-12-21 40.8125 EXI5"},
+          {"P 2026-12-21 IBM 158.46 ; from the broker", "IBM 2026-12-21 158.46"},
+          {"P  2026-12-21\tIBM   158.46   EUR  ", "IBM 2026-12-21 158.46 EUR"},
+          {"# a comment", "passed"},
+          {"% a comment", "passed"},
+          {"| a comment", "passed"},
+          {"* a heading", "passed"},
+          {"    ; a note", "passed"},
+          {"2026-12-21 price IBM 158.46 USD", "IBM 2026-12-21 158.46 USD"},
+          {"  source: \"the broker\"", "passed"},
+          {"2026-12-21 * \"Buy\"", "not a price directive"},
+          {"    Assets:Stock    10 IBM", "not a price directive"},
+          {"include other.journal", "not a price directive"}}},
+        {"numbers as ledger and hledger read them, and beancount its own",
+         "prices.txt",
+         "",
+         "",
+         {{"P 2026-12-21 A 1,234.50 USD", "A 2026-12-21 1234.50 USD"},
+          {"P 2026-12-21 A 1,234,567.5 USD", "A 2026-12-21 1234567.50 USD"},
+          {"P 2026-12-21 A 150,25 EUR", "A 2026-12-21 150.25 EUR"},
+          {"P 2026-12-21 A 1.234,50 EUR", "A 2026-12-21 1234.50 EUR"},
+          {"P 2026-12-21 A 1,234 USD", "a comma that may mark thousands or decimals: 1,234 USD"},
+          {"P 2026-12-21 A 1234 USD", "A 2026-12-21 1234.00 USD"},
+          {"P 2026-12-21 A .5 USD", "A 2026-12-21 0.50 USD"},
+          {"2026-12-21 price A 1,234 USD", "A 2026-12-21 1234.00 USD"},
+          {"2026-12-21 price A 150,25 USD", "not a price: 150,25 USD"}}},
+        {"the reasons a directive gives no price",
+         "prices.txt",
+         "",
+         "",
+         {{"P 2026-13-01 A 1 USD", "not a date: 2026-13-01"},
+          {"P 2026-12-21", "no symbol"},
+          {"P 2026-12-21 A", "no price"},
+          {"P 2026-12-21 A -1 USD", "negative price: -1 USD"},
+          {"P 2026-12-21 A -$1", "negative price: -$1"},
+          {"P 2026-12-21 A 0 USD", "price of zero: 0 USD"},
+          {"P 2026-12-21 A 1 USD more", "not a price: 1 USD more"},
+          {"P 2026-12-21 \"A 1 USD", "no symbol"},
+          {"P 2026-12-21 A 1 " + long_currency,
+           "currency longer than 32 characters: " + long_currency},
+          {"2026-12-21 price A 1", "not a price: 1"},
+          {"P,2026-12-21,1", "not a price directive"}}},
+        {"a journal: its other lines are passed over, includes are not followed",
+         "main.journal",
+         "",
+         "",
+         {{"2026-12-21 * Buy", "passed"},
+          {"    Assets:Stock    10 IBM @ $1", "passed"},
+          {"P 2026-12-21 IBM 1 USD", "IBM 2026-12-21 1.00 USD"},
+          {"comment", "passed"},
+          {"P 2026-12-21 HIDDEN 1 USD", "passed"},
+          {"end comment", "passed"},
+          {"include prices.journal", "passed"},
+          {"2026-12-21 open Assets:X", "passed"},
+          {"2026-12-21 price IBM 2 USD", "IBM 2026-12-21 2.00 USD"}}},
+        {"a journal's name is known in any letter case",
+         "dir/MAIN.LEDGER",
+         "",
+         "",
+         {{"2026-12-21 * Buy", "passed"}, {"P 2026-12-21 IBM 1 USD", "IBM 2026-12-21 1.00 USD"}}},
+        {"-s names the symbol of directives too",
+         "prices.txt",
+         "KO",
+         "",
+         {{"P 2026-12-21 IBM 1 USD", "KO 2026-12-21 1.00 USD"}}},
+        {"a file of quote lines is none of directives",
+         "q.csv",
+         "",
+         "",
+         {{"P,2026-12-21,1", "P 2026-12-21 1.00"},
+          {"P 2026-12-21 IBM 1 USD", "no date"},
+          {"; a comment", "no date"}}},
+    };
+    for (const auto& c : cases) {
+        quote_file file{};
+        begin_quote_file(file, view(c.name), view(c.symbol), nullptr);
+        for (size_t i = 0; i < c.lines.size(); ++i)
+            EXPECT_EQ(line_result(file, c.lines[i].first), c.lines[i].second)
+                << c.what << ", line " << i + 1 << ": " << c.lines[i].first;
+    }
+    // A journal taken as a file of prices: its other lines give no price.
+    quote_file file{};
+    begin_quote_file(file, view("prices.journal"), view(""), nullptr);
+    take_as_price_file(file);
+    EXPECT_EQ(line_result(file, "; prices"), "passed");
+    EXPECT_EQ(line_result(file, "2026-12-21 * Buy"), "not a price directive");
+    EXPECT_EQ(line_result(file, "comment"), "not a price directive");
 }
 
 TEST(QuoteFiles, ALineTooLongToBeGivenWholeGivesItsReason) {
