@@ -164,6 +164,21 @@ bool utf8_locale() {
 quote_run run;
 quote price;
 
+std::string string_of(text_view t) {
+    return std::string(reinterpret_cast<const char*>(t.chars), static_cast<size_t>(t.length));
+}
+
+// A price in a currency other than -c's is drawn on a panel of its own,
+// named by its symbol and currency ("IBM EUR"): nothing is converted.
+void add_price(series_set& set, const quote& q, const options& o) {
+    if (q.currency.at[0] == 0 || text_equal(q.currency, o.quotes.currency)) {
+        add_close(set, q);
+        return;
+    }
+    add_close(set, string_of(q.symbol) + " " + string_of(q.currency), day_number(q.date), q.price,
+              string_of(q.price_text));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,7 +188,7 @@ int main(int argc, char** argv) {
     series_set set;
     begin_quote_run(run, o.quotes, argc - optind, argv + optind);
     while (next_quote(run, price))
-        add_close(set, price);
+        add_price(set, price, o);
     finish_series(set);
 
     if (set.charted.empty()) {

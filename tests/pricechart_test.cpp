@@ -190,6 +190,26 @@ TEST(Pricechart, EveryQuoteFormGivesItsSeries) {
     EXPECT_EQ(joined(description_of(r.out)), joined(described_series(all)));
 }
 
+// A price read with a currency other than -c's is a series of its own:
+// nothing is converted.
+TEST(Pricechart, EachSymbolAndCurrencyIsASeriesOfItsOwn) {
+    harness::scratch dir;
+    dir.put("prices.journal", quote_forms::lines({"P 2026-12-18 IBM 150 USD",
+                                                  "P 2026-12-18 IBM 140 EUR",
+                                                  "P 2026-12-21 IBM 151 USD",
+                                                  "P 2026-12-21 IBM 139 EUR"}));
+    auto r = run(dir, {"-t", "-w", "60", "prices.journal"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    size_t second = r.out.find('\n') + 1;
+    ASSERT_EQ(r.out.find('\n', second), r.out.size() - 1) << r.out;  // two lines
+    EXPECT_EQ(r.out.substr(0, 8), "IBM     ");
+    EXPECT_NE(r.out.find("150.00 -> 151.00 +0.67%\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(second, 8), "IBM EUR ");
+    EXPECT_NE(r.out.find("140.00 -> 139.00 -0.71%\n"), std::string::npos) << r.out;
+    auto euro = run(dir, {"-t", "-w", "60", "-c", "EUR", "prices.journal"});
+    EXPECT_EQ(euro.out.substr(0, 8), "IBM USD ");
+}
+
 struct message_case {
     const char* what;
     std::vector<std::pair<std::string, std::string>> files;  // put into the directory first

@@ -117,6 +117,81 @@ TEST(Pricedb, WritesEveryDatePriceAndSymbolFormExactly) {
     EXPECT_BYTES("", r.err);
 }
 
+// What pricedb writes in each format, read again in that format, gives the
+// same lines byte for byte: every form and shape, and every kind of currency.
+TEST(Pricedb, WhatItWritesReadAgainGivesTheSameLines) {
+    std::vector<quote_forms::file_form> forms = quote_forms::shapes();
+    forms.push_back(quote_forms::every_form());
+    const std::vector<std::string> styles[] = {{},
+                                               {"-c", "$"},
+                                               {"-c", "EXI5"},
+                                               {"-f", "hledger", "-c", "EUR"},
+                                               {"-f", "beancount"},
+                                               {"-f", "csv"}};
+    for (const auto& style : styles) {
+        bool csv = style.size() > 1 && style[1] == "csv";
+        bool beancount = style.size() > 1 && style[1] == "beancount";
+        std::string again_name = csv ? "again.csv" : beancount ? "again.bean" : "again.txt";
+        for (const auto& form : forms) {
+            harness::scratch dir;
+            dir.put(form.name, form.bytes);
+            std::vector<std::string> args = style;
+            args.insert(args.end(), form.args.begin(), form.args.end());
+            args.push_back(form.name);
+            auto first = run(dir, args);
+            ASSERT_FALSE(first.out.empty()) << form.what;
+            dir.put(again_name, first.out);
+            std::vector<std::string> again_args = style;
+            again_args.push_back(again_name);
+            auto again = run(dir, again_args);
+            EXPECT_EQ(again.status, 0) << form.what << ": " << again.err;
+            EXPECT_BYTES(first.out, again.out) << testing::PrintToString(style) << form.what;
+            EXPECT_BYTES("", again.err) << form.what;
+        }
+    }
+}
+
+// A price read with a currency keeps it; -c names the currency of those
+// read without one.  CSV writes no currency: a price in another is told.
+TEST(Pricedb, APriceKeepsItsOwnCurrency) {
+    const std::string prices = quote_forms::lines({"P 2026-12-21 AA 1 USD", "P 2026-12-21 BB 2 EUR",
+                                                   "P 2026-12-21 CC $3", "P 2026-12-21 DD 4",
+                                                   "P 2026-12-21 EE 5 \"EXI5\""});
+    struct currency_case {
+        std::vector<std::string> args;
+        std::string out, err;
+    };
+    const currency_case cases[] = {
+        {{},
+         "P 2026-12-21 AA 1.00 USD\nP 2026-12-21 BB 2.00 EUR\nP 2026-12-21 CC $3.00\n"
+         "P 2026-12-21 DD 4.00 USD\nP 2026-12-21 EE 5.00 \"EXI5\"\n",
+         ""},
+        {{"-c", "EUR"},
+         "P 2026-12-21 AA 1.00 USD\nP 2026-12-21 BB 2.00 EUR\nP 2026-12-21 CC $3.00\n"
+         "P 2026-12-21 DD 4.00 EUR\nP 2026-12-21 EE 5.00 \"EXI5\"\n",
+         ""},
+        {{"-f", "beancount"},
+         "2026-12-21 price AA 1.00 USD\n2026-12-21 price BB 2.00 EUR\n"
+         "2026-12-21 price DD 4.00 USD\n2026-12-21 price EE 5.00 EXI5\n",
+         "pricedb: p.txt:3: currency that beancount cannot read: \"$\"\n"},
+        {{"-f", "csv"},
+         "symbol,date,price\nAA,2026-12-21,1.00\nDD,2026-12-21,4.00\n",
+         "pricedb: p.txt:2: currency other than -c's (USD): \"EUR\"\n"
+         "pricedb: p.txt:3: currency other than -c's (USD): \"$\"\n"
+         "pricedb: p.txt:5: currency other than -c's (USD): \"EXI5\"\n"},
+    };
+    for (const auto& c : cases) {
+        harness::scratch dir;
+        dir.put("p.txt", prices);
+        std::vector<std::string> args = c.args;
+        args.push_back("p.txt");
+        auto r = run(dir, args);
+        EXPECT_EQ(r.status, 0) << testing::PrintToString(c.args);
+        EXPECT_BYTES(c.out, r.out) << testing::PrintToString(c.args);
+        EXPECT_BYTES(c.err, r.err) << testing::PrintToString(c.args);
+    }
+}
+
 // The reader's own line ends: CR LF, a lone LF or CR, none at the end; a
 // Ctrl-Z ends the file.  The output has LF line ends whatever the input's.
 TEST(Pricedb, ReadsEveryLineEndAndWritesLF) {
