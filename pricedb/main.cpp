@@ -9,11 +9,13 @@
 // without a price writes nothing and is told on standard error as
 // "pricedb: FILE:LINE: reason" (ten a file, then their count).
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string_view>
 
 #include "directives.h"
+#include "order.h"
 
 using namespace pricedb;
 
@@ -41,6 +43,8 @@ quote_options options;
 price_writer writer;
 quote_run run;
 quote price;
+held_prices held;
+int status = 0;
 
 // "-c: a currency that beancount cannot read", and the like.
 [[noreturn]] void unreadable(const char* option, const char* what, text_view argument) {
@@ -97,21 +101,32 @@ int take_options(int argc, char** argv) {
     return optind;
 }
 
-// The line of a price, or why it is not written.
-void write_price(const quote& q) {
-    static byte line[line_room];  // the fast way reads past the symbol: defined bytes
+void check_output() {
+    if (io_failure_pending())
+        output_failed("pricedb");  // nothing more can be written
+}
+
+// The line of a price at line, or -1 once the run has told why it is not
+// written.
+int price_line(const quote& q, byte* line) {
     written why = written::line;
     int n = make_price_line(writer, q, line, why);
-    if (n >= 0) {
-        write_text(console_out, text_view(line, n));
-        if (io_failure_pending())
-            output_failed("pricedb");  // nothing more can be written
-        return;
-    }
+    if (n >= 0)
+        return n;
     byte reason[80];
     bool for_symbol = why == written::unreadable_symbol || why == written::symbol_is_currency;
     refuse_quote(run, text_view(reason, refusal_text(writer.run, why, reason)),
                  for_symbol ? q.symbol : q.currency, for_symbol);
+    return -1;
+}
+
+void write_price(const quote& q) {
+    static byte line[line_room];  // the fast way reads past the symbol: defined bytes
+    int n = price_line(q, line);
+    if (n >= 0) {
+        write_text(console_out, text_view(line, n));
+        check_output();
+    }
 }
 
 // Performance-critical: the run's loop with everything it calls built into
@@ -121,6 +136,66 @@ void write_price(const quote& q) {
         write_price(price);
 }
 
+// The same while no date falls from line to line, as in a listing of every
+// stock day after day: false at the first price whose date falls, which is
+// not written.
+[[gnu::flatten]] bool write_prices_while_dates_rise() {
+    std::chrono::year_month_day last{};
+    while (next_quote(run, price)) {
+        if (price.date < last)
+            return false;
+        last = price.date;
+        write_price(price);
+    }
+    return true;
+}
+
+// The file's prices held, then written in order.
+void hold_prices() {
+    byte line[line_room];
+    while (next_quote(run, price)) {
+        int n = price_line(price, line);
+        if (n >= 0)
+            hold_price(held, price, text_view(line, n));
+    }
+    write_held_prices(held, console_out);
+    check_output();
+}
+
+bool is_regular_file(const char* name) {
+    struct stat st {};
+    return std::strcmp(name, "-") != 0 && stat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A regular file is judged by a first pass: when no symbol's date falls in
+// it, it streams.  Written to a regular file, whose output can be taken
+// back, the first pass is the writing one as long as no date falls at all
+// (a listing of every stock day after day); at the first that falls, what
+// the file wrote is taken back and the file judged.  Standard input, and
+// any file that is not a regular one, is held.
+bool written_ahead() {
+    uint64_t mark = output_mark(console_out);
+    if (write_prices_while_dates_rise())
+        return true;
+    take_back_output(console_out, mark);
+    check_output();
+    read_file_again(run);
+    return false;
+}
+
+void write_file(char* name) {
+    begin_quote_run(run, options, 1, &name);
+    if (!is_regular_file(name)) {
+        hold_prices();
+    } else if (!can_take_back(console_out) || !written_ahead()) {
+        if (symbols_rise(whole_text(name), options, writer))
+            write_prices();
+        else
+            hold_prices();
+    }
+    status = quote_run_status(run) > status ? quote_run_status(run) : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,7 +203,10 @@ int main(int argc, char** argv) {
     int first = take_options(argc, argv);
     if (writer.run.chosen == format::csv)
         write_text(console_out, "symbol,date,price\n");
-    begin_quote_run(run, options, argc - first, argv + first);
-    write_prices();
-    end_run_after_output("pricedb", quote_run_status(run));
+    static char standard_input[] = "-";
+    if (first == argc)
+        write_file(standard_input);
+    for (int i = first; i < argc; ++i)
+        write_file(argv[i]);
+    end_run_after_output("pricedb", status);
 }

@@ -209,3 +209,8 @@ void refuse_quote(quote_run& run, text_view reason, text_view field, bool for_sy
 /// gave no price though it held lines other than headers, empty lines and
 /// the end marker.
 int quote_run_status(const quote_run& run);
+/// Reads the file that gave the last price again, from its first line, for
+/// a tool that must take back what it made of it: the lines before that
+/// price are not told again, and its count of lines that gave no price goes
+/// on.
+void read_file_again(quote_run& run);

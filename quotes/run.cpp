@@ -25,6 +25,8 @@ struct run_state {
     int64_t prices;
     int64_t refused;
     bool left;
+    // Read again: the lines up to this one were told the first time.
+    int64_t told_through;
 };
 
 static_assert(sizeof(run_state) <= quote_run_room, "a run's state is too large for its room");
@@ -50,7 +52,7 @@ void tell_at(text_view name, int64_t line, bstring<20>& number, text_view reason
 
 // The reason of the line read last, when it is one of those to tell.
 void tell_fault(run_state& r, text_view reason, text_view field, bool cut) {
-    if (!count_quote_fault(r.file, r.options.quiet))
+    if (r.file.line_number <= r.told_through || !count_quote_fault(r.file, r.options.quiet))
         return;
     bstring<20> number;
     tell_at(r.name, r.file.line_number, number, reason, field, cut);
@@ -83,6 +85,7 @@ bool open_next_file(run_state& r) {
     r.reading = true;
     r.prices = r.refused = 0;
     r.left = false;
+    r.told_through = 0;
     return true;
 }
 
@@ -120,7 +123,7 @@ bool told_line(run_state& r, quote_kind kind) {
                        r.file.fault_text_cut);
             return true;
         case quote_kind::named:
-            if (!r.options.quiet)
+            if (!r.options.quiet && r.file.line_number > r.told_through)
                 tell({r.name, ": symbol ", r.file.own_symbol, ", from the file's name"});
             return true;
         case quote_kind::unnamed: {
@@ -216,3 +219,18 @@ void refuse_quote(quote_run& run, text_view reason, text_view field, bool for_sy
 }
 
 int quote_run_status(const quote_run& run) { return state_of(run).status; }
+
+void read_file_again(quote_run& run) {
+    run_state& r = state_of(run);
+    if (!r.reading)
+        return;
+    int64_t told = r.file.line_number - 1, faults = r.file.reader.fault_count;
+    close_file(r.input);
+    io_result();
+    r.reading = false;
+    --r.next;
+    if (!open_next_file(r))
+        return;
+    r.told_through = told;
+    r.file.reader.fault_count = faults;
+}

@@ -160,6 +160,23 @@ run_result run(const scratch& dir, const std::string& tool, const std::vector<st
     return result;
 }
 
+run_result shell(const scratch& dir, const std::string& command) {
+    run_result r;
+    std::string line = "cd '" + dir.path + "' && PATH='" + TOOLS_BIN_DIR + "':$PATH && { " +
+                       command + "\n} 2>&1";
+    FILE* p = popen(line.c_str(), "r");
+    if (p == nullptr)
+        return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+        r.out.append(buffer, n);
+    int status = pclose(p);
+    if (WIFEXITED(status))
+        r.status = WEXITSTATUS(status);
+    return r;
+}
+
 std::string show(const std::string& bytes) {
     std::string s;
     char hex[8];

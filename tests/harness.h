@@ -49,6 +49,10 @@ std::string tool_path(const std::string& tool);
 run_result run(const scratch& dir, const std::string& tool, const std::vector<std::string>& args,
                const run_options& options = {});
 
+/// A command of the shell in dir, the built tools first on the PATH: its
+/// standard output and standard error together, and its exit status.
+run_result shell(const scratch& dir, const std::string& command);
+
 /// A readable dump of bytes: printable characters as they are, others as <hex>.
 std::string show(const std::string& bytes);
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <map>
+
 #include "harness.h"
 #include "quote_forms.h"
 
@@ -25,6 +28,32 @@ const std::string usage =
     "usage: pricedb [-f ledger|hledger|beancount|csv] [-c CURRENCY] [-s SYMBOL]\n"
     "               [-d DATE] [-q] [FILE ...]\n"
     "       pricedb --help | --version\n";
+
+// A file's prices in the order pricedb writes them: as they stand when no
+// symbol's date falls, reversed when no date rises, else each symbol's
+// sorted by date (stable), the symbols in the order they first appear.
+std::vector<quote_forms::price> in_written_order(std::vector<quote_forms::price> prices) {
+    std::map<std::string, std::string> last;
+    std::vector<std::string> order;
+    bool rise = true, fall = true;
+    for (size_t i = 0; i < prices.size(); ++i) {
+        const auto& p = prices[i];
+        if (last.count(p.symbol) == 0)
+            order.push_back(p.symbol);
+        rise = rise && p.date >= last[p.symbol];
+        last[p.symbol] = p.date;
+        fall = fall && (i == 0 || p.date <= prices[i - 1].date);
+    }
+    if (rise)
+        return prices;
+    if (fall)
+        return {prices.rbegin(), prices.rend()};
+    std::stable_sort(prices.begin(), prices.end(), [&](const auto& a, const auto& b) {
+        auto rank = [&](const std::string& s) { return std::find(order.begin(), order.end(), s); };
+        return a.symbol != b.symbol ? rank(a.symbol) < rank(b.symbol) : a.date < b.date;
+    });
+    return prices;
+}
 
 std::string ledger_line(const quote_forms::price& p, const std::string& symbol) {
     return "P " + p.date + " " + symbol + " " + p.value + " USD\n";
@@ -82,7 +111,7 @@ TEST(Pricedb, ReadsEveryShapeOfQuoteFile) {
         args.push_back(form.name);
         auto r = run(dir, args);
         std::string expected;
-        for (const auto& p : form.prices)
+        for (const auto& p : in_written_order(form.prices))
             expected += ledger_line(
                 p, p.symbol.find('.') == std::string::npos ? p.symbol : "\"" + p.symbol + "\"");
         EXPECT_EQ(r.status, 0) << form.what;
@@ -110,7 +139,7 @@ TEST(Pricedb, WritesEveryDatePriceAndSymbolFormExactly) {
     dir.put(form.name, form.bytes);
     auto r = run(dir, {"-f", "csv", form.name});
     std::string expected = "symbol,date,price\n";
-    for (const auto& p : form.prices)
+    for (const auto& p : in_written_order(form.prices))
         expected += p.symbol + "," + p.date + "," + p.value + "\n";
     EXPECT_EQ(r.status, 0);
     EXPECT_BYTES(expected, r.out);
@@ -190,6 +219,84 @@ TEST(Pricedb, APriceKeepsItsOwnCurrency) {
         EXPECT_BYTES(c.out, r.out) << testing::PrintToString(c.args);
         EXPECT_BYTES(c.err, r.err) << testing::PrintToString(c.args);
     }
+}
+
+// Each symbol's prices in date order, whichever way the output goes: to a
+// regular file, to a pipe, and from standard input (which is held).
+TEST(Pricedb, EachSymbolIsWrittenInDateOrder) {
+    struct order_case {
+        const char* what;
+        std::string name, bytes;
+        std::vector<std::string> csv;  // what -f csv writes after its header
+    };
+    const order_case cases[] = {
+        {"no symbol's date falls: the lines keep their order",
+         "grouped.csv",
+         lines({"B,2026-12-18,1", "B,2026-12-21,2", "A,2026-12-17,3", "A,2026-12-21,4",
+                "A,2026-12-21,5"}),
+         {"B,2026-12-18,1.00", "B,2026-12-21,2.00", "A,2026-12-17,3.00", "A,2026-12-21,4.00",
+          "A,2026-12-21,5.00"}},
+        {"newest first: reversed, the rows of a date ending on the latest",
+         "newest.csv",
+         lines({"symbol,date,price", "A,2026-12-21,5", "B,2026-12-21,6", "A,2026-12-18,4",
+                "A,2026-12-17,6", "A,2026-12-17,7", "B,2026-12-16,3"}),
+         {"B,2026-12-16,3.00", "A,2026-12-17,7.00", "A,2026-12-17,6.00", "A,2026-12-18,4.00",
+          "B,2026-12-21,6.00", "A,2026-12-21,5.00"}},
+        {"in neither order: each symbol sorted, stable, in order of first appearance",
+         "mixed.csv",
+         lines({"A,2026-12-21,1", "B,2026-12-21,5", "A,2026-12-18,2", "B,2026-12-22,6",
+                "A,2026-12-18,3", "C,2026-12-01,7"}),
+         {"A,2026-12-18,2.00", "A,2026-12-18,3.00", "A,2026-12-21,1.00", "B,2026-12-21,5.00",
+          "B,2026-12-22,6.00", "C,2026-12-01,7.00"}},
+    };
+    for (const auto& c : cases) {
+        harness::scratch dir;
+        dir.put(c.name, c.bytes);
+        std::string expected = lines(c.csv);
+        auto to_file = harness::shell(dir, "pricedb -f csv " + c.name + " >out.csv");
+        EXPECT_EQ(to_file.status, 0) << c.what << ": " << to_file.out;
+        EXPECT_BYTES("symbol,date,price\n" + expected, dir.get("out.csv")) << c.what;
+        auto to_pipe = harness::shell(dir, "pricedb -f csv " + c.name + " | cat");
+        EXPECT_BYTES("symbol,date,price\n" + expected, to_pipe.out) << c.what;
+        auto from_input = harness::shell(dir, "pricedb -f csv < " + c.name);
+        EXPECT_BYTES("symbol,date,price\n" + expected, from_input.out) << c.what;
+    }
+}
+
+// A download written newest first becomes a history that todecimal and
+// risefind read forwards: the rises are found in date order.
+TEST(Pricedb, ANewestFirstDownloadGivesTheRisesInDateOrder) {
+    harness::scratch dir;
+    dir.put("ibm.csv", lines({"Date,Close", "12/21/2026,5", "12/18/2026,4", "12/17/2026,6",
+                              "12/16/2026,3"}));
+    auto r = harness::shell(dir, "pricedb -q -f csv ibm.csv >history.csv && "
+                                 "todecimal history.csv >/dev/null && risefind '!history.csv' >/dev/null");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_BYTES(harness::crlf({"", "IBM                             300", "IBM                             600",
+                                "IBM                             500"}),
+                 dir.get("!!history.csv"));
+}
+
+// Written to a regular file, a file whose dates fall is written, taken
+// back and written again in order: each message is told once, the count
+// of the lines past ten too, and the file holds the output once.
+TEST(Pricedb, WhatIsTakenBackIsToldOnce) {
+    harness::scratch dir;
+    std::vector<std::string> rows = {"Date,Close", "2026-12-17,1", "2026-12-18,2"};
+    for (int i = 0; i < 12; ++i)
+        rows.push_back("x" + std::to_string(i) + ",9");
+    rows.push_back("2026-12-16,3");
+    dir.put("ko.csv", lines(rows));
+    dir.put("prices.journal", "P 2026-12-01 KO 1.00 USD\n");
+    auto r = harness::shell(dir, "pricedb ko.csv >>prices.journal");
+    std::string told = "pricedb: ko.csv: symbol KO, from the file's name\n";
+    for (int i = 0; i < 10; ++i)
+        told += "pricedb: ko.csv:" + std::to_string(i + 4) + ": not a date: \"x" +
+                std::to_string(i) + "\"\n";
+    EXPECT_BYTES(told + "pricedb: ko.csv: 2 more lines gave no price\n", r.out);
+    EXPECT_BYTES("P 2026-12-01 KO 1.00 USD\nP 2026-12-16 KO 3.00 USD\nP 2026-12-17 KO 1.00 USD\n"
+                 "P 2026-12-18 KO 2.00 USD\n",
+                 dir.get("prices.journal"));
 }
 
 // The reader's own line ends: CR LF, a lone LF or CR, none at the end; a
