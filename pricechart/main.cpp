@@ -1,8 +1,9 @@
 // pricechart: reads quote files as pricedb does, through the run over
 // quote files, and draws each symbol's closes: as an SVG chart (prices.svg,
-// or -o FILE) or, with -t, as a sparkline a line on the terminal.  The
-// chart is written to a temporary file beside its name and renamed over it
-// once complete, so that a failed run leaves no half chart.
+// or -o FILE) or, with -t, as a sparkline a line on the terminal; with -n,
+// the symbols' changes side by side.  The chart is written to a temporary
+// file beside its name and renamed over it once complete, so that a failed
+// run leaves no half chart.
 #include <getopt.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
@@ -25,7 +26,8 @@ constexpr int widest = 10000;
 constexpr int name_limit = 255;  // the longest file name the toolkit opens
 
 constexpr char usage_text[] =
-    "usage: pricechart [-o FILE] [-t] [-w COLUMNS] [-s SYMBOL] [-d DATE] [-q] [FILE ...]\n"
+    "usage: pricechart [-o FILE] [-t] [-w COLUMNS] [-n] [-l] [-c CURRENCY] [-s SYMBOL]\n"
+    "                  [-d DATE] [-q] [FILE ...]\n"
     "       pricechart --help | --version\n";
 constexpr char help_text[] =
     "  Draws the closing prices of quote files (the suite's quote listings, plain\n"
@@ -34,6 +36,10 @@ constexpr char help_text[] =
     "  -o FILE      the chart's file instead (- for standard output)\n"
     "  -t           a line a symbol with a sparkline on standard output instead\n"
     "  -w COLUMNS   the width of those lines (else the terminal's, else 80)\n"
+    "  -n           the symbols side by side (8 at most): their change in percent\n"
+    "               from the first date that all of them have\n"
+    "  -l           a logarithmic price axis\n"
+    "  -c CURRENCY  the currency of prices read without one (USD, drawn $)\n"
     "  -s SYMBOL    the symbol of files without a symbol column (else the file\n"
     "               name up to its first \".\", upper-cased)\n"
     "  -d DATE      the date of lines without one\n"
@@ -52,6 +58,7 @@ struct options {
     bool chart_named = false;
     bool terminal = false;
     int width = 0;  // 0: the terminal's
+    chart_style style;
     quote_options quotes;
 };
 
@@ -77,7 +84,7 @@ options read_options(int argc, char** argv) {
     };
     options o;
     opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, ":o:tw:s:d:qc:", long_options, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, ":o:tw:nls:d:qc:", long_options, nullptr)) != -1;) {
         if (take_quote_option(o.quotes, c, optarg, usage_text))
             continue;
         switch (c) {
@@ -99,6 +106,12 @@ options read_options(int argc, char** argv) {
                 if (o.width < 0)
                     usage_error(usage_text, "-w: not a number of columns from 1 to 10000",
                                 whole_text(optarg));
+                break;
+            case 'n':
+                o.style.side_by_side = true;
+                break;
+            case 'l':
+                o.style.log_scale = true;
                 break;
             case ':':
                 usage_error(usage_text, "option needs an argument",
@@ -147,6 +160,17 @@ void write_chart(const std::string& name, const std::string& svg) {
     commit_rewrite(out, file, backup, at_chart_written);
 }
 
+// The symbols that -n leaves out: "T, XOM" and the count of those past the
+// charted ones.
+std::string left_out(const series_set& set) {
+    std::string names;
+    for (size_t i = max_side_by_side; i < set.charted.size(); ++i)
+        names += (names.empty() ? "" : ", ") + series_name(set.charted[i]);
+    if (set.further_symbols > 0)
+        names += " and " + std::to_string(set.further_symbols) + " more";
+    return names;
+}
+
 int terminal_width(const options& o) {
     if (o.width > 0)
         return o.width;
@@ -164,21 +188,6 @@ bool utf8_locale() {
 quote_run run;
 quote price;
 
-std::string string_of(text_view t) {
-    return std::string(reinterpret_cast<const char*>(t.chars), static_cast<size_t>(t.length));
-}
-
-// A price in a currency other than -c's is drawn on a panel of its own,
-// named by its symbol and currency ("IBM EUR"): nothing is converted.
-void add_price(series_set& set, const quote& q, const options& o) {
-    if (q.currency.at[0] == 0 || text_equal(q.currency, o.quotes.currency)) {
-        add_close(set, q);
-        return;
-    }
-    add_close(set, string_of(q.symbol) + " " + string_of(q.currency), day_number(q.date), q.price,
-              string_of(q.price_text));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,26 +195,38 @@ int main(int argc, char** argv) {
     options o = read_options(argc, argv);
 
     series_set set;
+    text_view currency(o.quotes.currency);
+    set.currency.assign(reinterpret_cast<const char*>(currency.chars),
+                        static_cast<size_t>(currency.length));
     begin_quote_run(run, o.quotes, argc - optind, argv + optind);
     while (next_quote(run, price))
-        add_price(set, price, o);
+        add_close(set, price);
     finish_series(set);
 
     if (set.charted.empty()) {
         say("no line gave a price: nothing is drawn");
         end_run(1);
     }
-    if (set.further_symbols > 0)
+    if (o.style.side_by_side) {
+        if (set.charted.size() > max_side_by_side)
+            say("at most 8 symbols side by side: left out " + left_out(set));
+        set = side_by_side(set);
+        if (set.charted.front().closes.empty()) {
+            say("no date that every symbol has");
+            end_run(1);
+        }
+    } else if (set.further_symbols > 0) {
         say(std::to_string(set.further_symbols) +
             (set.further_symbols == 1 ? " more symbol" : " more symbols") +
             " not charted: at most 100 are");
+    }
 
     std::string text;
     if (o.terminal) {
         text = sparkline_lines(set, terminal_width(o), utf8_locale());
     }
     if (!o.terminal || o.chart_named) {
-        std::string svg = chart_svg(set);
+        std::string svg = chart_svg(set, o.style);
         if (o.chart == "-") {
             // Half a chart is no chart: a failed write leaves none.
             keep_output_whole(console_out);

@@ -124,7 +124,7 @@ void write_price(const quote& q) {
     static byte line[line_room];  // the fast way reads past the symbol: defined bytes
     int n = price_line(q, line);
     if (n >= 0) {
-        write_text(console_out, text_view(line, n));
+        write_text(console_out, text_view(line, n, line_room));
         check_output();
     }
 }

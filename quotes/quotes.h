@@ -169,7 +169,7 @@ const char* quote_fault_text(quote_fault fault);
 
 /// The options that every tool over quote files takes.
 struct quote_options {
-    bstring<quote_symbol_limit> symbol;    // -s, of files without one (empty: the file's name gives it)
+    bstring<quote_symbol_limit> symbol;    // -s (empty: each file's name gives the symbol)
     bool has_date = false;                 // -d, the date of lines without one
     std::chrono::year_month_day date{};
     bool quiet = false;                    // -q, only the count of the lines that give no price

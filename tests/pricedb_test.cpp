@@ -420,9 +420,9 @@ TEST(Pricedb, TheFormatsRuleForSymbolsDecidesWhichAreWritten) {
     }
 }
 
-// A line is made where it goes out when its parts are short, else in a
-// buffer of its own: the same bytes either way, in every format, for
-// symbols and prices of every length and a currency long or short.
+// A line of short parts is made by the fast way, a longer one by the rule:
+// the same bytes either way, in every format, for symbols and prices of
+// every length and a currency long or short.
 TEST(Pricedb, EveryLineIsTheSameWhereverItIsMade) {
     const std::string prices[][2] = {{"1", "1.00"},
                                      {"40 13/16", "40.8125"},

@@ -1,10 +1,37 @@
-// Shared between the toolkit's own source files; not for the tools.
+// Shared between the toolkit's own source files and its tests; not for the
+// tools.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 
 #include "toolkit.h"
+
+// ---------------------------------------------------------------------------
+// Operations that no tool calls
+
+/// text_pos with the letters compared letter case aside.
+int16_t text_pos_any_case(text_view needle, text_view s);
+/// value range-checked to 0 .. 65535 for storing into a 16-bit unsigned variable.
+uint16_t to_word(int32_t value, place where);
+/// 32-bit signed division truncating toward zero; 200 on a zero divisor.
+int32_t div32(int32_t a, int32_t b, place where);
+/// Remainder of div32, with the sign of the dividend; 200 on a zero divisor.
+int32_t mod32(int32_t a, int32_t b, place where);
+/// 16-bit unsigned division; 200 on a zero divisor.
+uint16_t div16(uint16_t a, uint16_t b, place where);
+/// Wrapping 32-bit addition.
+int32_t add32(int32_t a, int32_t b);
+/// Wrapping 32-bit subtraction.
+int32_t sub32(int32_t a, int32_t b);
+/// Wrapping 32-bit multiplication.
+int32_t mul32(int32_t a, int32_t b);
+/// Whether f is closed, open for reading or open for writing.
+file_mode mode_of(const line_file& f);
+
+// ---------------------------------------------------------------------------
+// The result code
 
 /// The result code of a failing operation until io_result or a check takes
 /// it; set and taken only through set_result and io_result.
@@ -98,6 +125,18 @@ inline file_state& state_of(line_file& f) {
 inline const file_state& state_of(const line_file& f) {
     return *std::launder(reinterpret_cast<const file_state*>(f.state));
 }
+
+/// The bytes of a line end: 2 for CR LF, 1 for LF or CR, 0 for none.
+inline int line_end_length(line_end end) {
+    constexpr int lengths[] = {2, 1, 1, 0};  // in the order of line_end
+    return lengths[static_cast<int>(end)];
+}
+
+/// Writes the n bytes at p to the descriptor, again after an interrupted or
+/// partial write, until all are written, a write fails (errno tells why;
+/// ENOSPC when the system took nothing) or a break is pending.  Gives how
+/// many were written.  The one loop that writes a buffer out.
+size_t write_all(int fd, const byte* p, size_t n);
 
 /// Opens console_in, console_out and console_err on the standard streams.
 void file_open_consoles();

@@ -1,7 +1,6 @@
 // The run's start and its three ends: end_run, stop_run and the break stop.
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <initializer_list>
@@ -37,18 +36,6 @@ void install_handlers() {
     // A file-size limit or a closed pipe must be a write error, not a kill.
     signal(SIGXFSZ, SIG_IGN);
     signal(SIGPIPE, SIG_IGN);
-}
-
-void write_all(int fd, const byte* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
 }
 
 // What every end of the run does before the exit.

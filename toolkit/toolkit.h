@@ -1,9 +1,12 @@
 // The common tool library: bounded strings, line files, number fields,
-// run-time stops, screen control and in-place rewriting with a backup.
+// run-time stops, screen control, in-place rewriting with a backup, the
+// byte kernels that look at many characters at once, and what the tools
+// with Unix conventions share (their messages, help and version).
 //
 // Every tool is one main routine over fixed variables; nothing here
 // allocates while a tool runs.  Failures of file operations are reported
-// through the one result code (io_result, check), never by exceptions.
+// through the one result code (io_result, check), never by exceptions.  What
+// no tool calls stands in internal.h, for the toolkit and its tests.
 #pragma once
 
 #include <cstddef>
@@ -41,18 +44,23 @@ struct bstring {
 using line255 = bstring<255>;
 
 /// Read-only view of a text: a bounded string of any capacity, a C string or
-/// characters of a line file.
+/// characters of a line file.  Its bytes can be read reach bytes from chars,
+/// past its length too: the whole capacity of a bounded string, line_reach
+/// of a line that next_line gives, the room of a tool's own buffer.
 struct text_view {
     const byte* chars;
     int length;
+    int reach;  // at least length
 
     template <int N>
-    text_view(const bstring<N>& s) : chars(s.at + 1), length(s.at[0]) {}
+    text_view(const bstring<N>& s) : chars(s.at + 1), length(s.at[0]), reach(N) {}
     // Inline, so that the length of a literal is known when the tool is built.
     text_view(const char* s)
         : chars(reinterpret_cast<const byte*>(s)),
-          length(__builtin_strlen(s) > 255 ? 255 : static_cast<int>(__builtin_strlen(s))) {}
-    text_view(const byte* p, int n) : chars(p), length(n) {}
+          length(__builtin_strlen(s) > 255 ? 255 : static_cast<int>(__builtin_strlen(s))),
+          reach(length) {}
+    text_view(const byte* p, int n) : chars(p), length(n), reach(n) {}
+    text_view(const byte* p, int n, int room) : chars(p), length(n), reach(room) {}
 };
 
 /// The whole of a C string, past 255 characters too: a usage text, a message.
@@ -69,6 +77,7 @@ struct text_target {
     text_target(bstring<N>& s) : at(s.at), capacity(N) {}
 };
 
+/// The length of s.
 template <int N>
 inline int text_length(const bstring<N>& s) {
     return s.at[0];
@@ -76,7 +85,7 @@ inline int text_length(const bstring<N>& s) {
 
 /// The first n characters of s (all of a shorter s).
 inline text_view text_first(text_view s, int n) {
-    return text_view(s.chars, s.length < n ? s.length : n);
+    return text_view(s.chars, s.length < n ? s.length : n, s.reach);
 }
 
 /// Assigns src to s, keeping the first capacity characters.
@@ -88,18 +97,6 @@ bool text_equal(text_view a, text_view b);
 
 /// The characters of s from index, at most count of them.
 line255 text_copy(text_view s, int index, int count);
-/// Position of the first occurrence of needle in s, 0 if none; 1 for an
-/// empty needle in a non-empty s.
-int16_t text_pos(text_view needle, text_view s);
-/// text_pos with the letters compared without regard to their case: a to z
-/// and A to Z match either case (as in the upcased copies of both texts).
-int16_t text_pos_any_case(text_view needle, text_view s);
-/// Index from 0 of the first occurrence of needle in s, letter case aside as
-/// in text_pos_any_case; -1 if none, 0 for an empty needle.  For texts of any
-/// length.
-int text_index_any_case(text_view needle, text_view s);
-/// Index from 0 of the first c in s, -1 if none.  For texts of any length.
-int char_index(text_view s, byte c);
 /// Removes the positions index .. index + count - 1 that exist in s.
 void text_delete(text_target s, int index, int count);
 /// Puts source in front of position index of s; what does not fit is lost.
@@ -107,10 +104,25 @@ void text_insert(text_view source, text_target s, int index);
 /// a to z become A to Z; every other code stays.
 byte char_upcase(byte c);
 
+// Searching.  The searches give an index from 0 and -1 for none, and find
+// an empty needle at 0 of every text (every line holds it); text_pos alone
+// counts positions from 1 and gives 0 for none, 1 for an empty needle in a
+// text that is not empty and 0 in the empty one.  Letter case aside: a to z
+// and A to Z match either case.
+
+/// Position of the first occurrence of needle in s.
+int16_t text_pos(text_view needle, text_view s);
+/// Index of the first occurrence of needle in s, letter case aside.  For
+/// texts of any length.
+int text_index_any_case(text_view needle, text_view s);
+/// Index of the first c in s.  For texts of any length.
+int char_index(text_view s, byte c);
+
 /// Element i (0 is the length) of s, range-checked against 0 .. capacity:
 /// outside it the run stops with code 201 at the given place.
 byte text_char(text_view s, int capacity, int i, place where);
 
+/// Element i of s, range-checked against 0 .. N as the text_char above.
 template <int N>
 inline byte text_char(const bstring<N>& s, int i, place where) {
     return text_char(text_view(s.at + 1, s.at[0]), N, i, where);
@@ -186,15 +198,14 @@ void open_read(line_file& f, text_view name);
 void open_write(line_file& f, text_view name);
 /// Writes out pending output and closes f; 103 when f is not open.
 void close_file(line_file& f);
-/// Whether f is closed, open for reading or open for writing.
-file_mode mode_of(const line_file& f);
 /// True when f writes to a terminal: its output is passed on at once.
 bool is_device(const line_file& f);
 
 /// How a line ended in its file.
 enum class line_end : byte { crlf, lf, cr, none };
 
-/// A line as next_line gives it.
+/// A line as next_line gives it, or a run of lines as next_lines_before
+/// gives it (their characters with the line ends between them).
 struct line_text {
     text_view text = text_view(nullptr, 0);  // valid until the next operation on its file
     line_end end = line_end::none;           // none: the file's last line had none
@@ -204,45 +215,35 @@ struct line_text {
 /// The next line of f: true with the line, or false when nothing is left, a
 /// Ctrl-Z comes next (it ends a file) or a failure is pending.  CR LF, a
 /// lone CR and a lone LF end a line.  A line that is not whole is passed
-/// over by the next read, unless copy_line or line_holds_any_case took it.
+/// over by the next read, unless copy_lines or line_holds_any_case took it.
 bool next_line(line_file& f, line_text& line);
 /// True when nothing is left to read or the next character is Ctrl-Z.
 bool at_eof(line_file& f);
 /// Reads one line into s (its first capacity characters) and moves past its
 /// line end.
 void read_line(line_file& f, text_target s);
-/// True when the line holds needle, letters a to z in either case (as
-/// text_index_any_case), however long the line is.  An empty needle is in
-/// every line.
+/// True when the line holds needle, letter case aside, however long the line is.
 bool line_holds_any_case(line_file& f, line_text& line, text_view needle);
-
 /// The characters of the lines that the next reads of f take, as far as f
 /// has read ahead; valid until the next operation on f.
 text_view lines_ahead(line_file& f);
-/// Copies to out, as they stand, the whole lines of lines_ahead that end
-/// before until (a place in it); the next read of f starts after them.
-void copy_lines_before(line_file& out, line_file& f, const byte* until);
+/// The whole lines of lines_ahead that end before until (a place in it), as
+/// one run: false when there is none.  The next read of f starts after them.
+bool next_lines_before(line_file& f, const byte* until, line_text& lines);
 
+/// Writes the text, no line end.  A short text that can be read 64 bytes
+/// from its start goes into the buffer of a file by one fixed move.
 void write_text(line_file& f, text_view text);
+/// Writes the character, no line end.
 void write_char(line_file& f, byte c);
 /// Ends the current line with CR LF.
 void write_line(line_file& f);
-/// The text and CR LF, when keep is true (for a line of next_line, its
-/// characters or their first part).
-void write_line_if(line_file& f, text_view text, bool keep);
-/// Writes the first count (0 to 64) of the 64 bytes at chars: a made text.
-void write_made_text(line_file& f, const byte* chars, int count);
-/// Where a text of up to 64 bytes can be made to go out next on f, counted
-/// then by write_made; nullptr when it must go by write_made_text (f is a
-/// terminal, its buffer is nearly full, a failure is pending).
-byte* made_text_room(line_file& f);
-/// Counts the count bytes made at made_text_room as written.
-void write_made(line_file& f, int count);
-/// Writes the text and the given line end (none writes none).
-void write_text_ended(line_file& f, text_view text, line_end end);
-/// Copies the line of in to out as it stood, line end and all, however long
-/// it is; gives its line end.
-line_end copy_line(line_file& out, line_file& in, line_text& line);
+/// Writes the text and the line end (none writes none), as write_text takes
+/// a short text.
+void write_line(line_file& f, text_view text, line_end end = line_end::crlf);
+/// Copies to out what next_line or next_lines_before gave of in, as it
+/// stood, line ends and all, however long a line is; gives the last line end.
+line_end copy_lines(line_file& out, line_file& in, const line_text& lines);
 
 /// Deletes the file whose name f holds.
 void erase_file(line_file& f);
@@ -270,20 +271,8 @@ struct parsed_int {
 parsed_int parse_int(text_view s);
 /// parse_int's value for a price or a count: 0 when s is not a number or is negative.
 int32_t parse_count(text_view s);
-/// value range-checked to 0 .. 65535 for storing into a 16-bit unsigned variable.
-uint16_t to_word(int32_t value, place where);
-/// value range-checked to lo .. hi.
+/// value range-checked to lo .. hi: outside it the run stops with code 201.
 int32_t to_range(int32_t value, int32_t lo, int32_t hi, place where);
-/// 32-bit signed division truncating toward zero; 200 on a zero divisor.
-int32_t div32(int32_t a, int32_t b, place where);
-/// Remainder of div32, with the sign of the dividend; 200 on a zero divisor.
-int32_t mod32(int32_t a, int32_t b, place where);
-/// 16-bit unsigned division; 200 on a zero divisor.
-uint16_t div16(uint16_t a, uint16_t b, place where);
-/// Wrapping 32-bit arithmetic.
-int32_t add32(int32_t a, int32_t b);
-int32_t sub32(int32_t a, int32_t b);
-int32_t mul32(int32_t a, int32_t b);
 /// Decimal text of value, blanks in front up to width, stored into target.
 void int_to_text(int64_t value, int width, text_target target);
 /// Writes the decimal text of value, blanks in front up to width.
@@ -399,8 +388,6 @@ void offer_help(const char* tool, const char* usage);
 /// The option getopt stopped at (a letter of a group of them, or a long
 /// one given as argument), for the messages of the tools with options.
 const char* getopt_option_named(const char* argument);
-/// Writes text and a line end to console_out, checked at the given place.
-void write_console_line(text_view text, place where);
 /// The two credit lines with the build-time author and collection names.
 void write_credit_lines(place where);
 
