@@ -276,7 +276,8 @@ namespace {
 
 // The style of a price's own currency: the run's when it is -c's (as given,
 // or as the format writes it).
-const directive_style* style_of(price_writer& writer, const quote& q, written& why) {
+[[gnu::noinline]] const directive_style* style_of(price_writer& writer, const quote& q,
+                                                  written& why) {
     text_view currency = q.currency;
     const directive_style& run = writer.run;
     if (currency.length == 0 || text_equal(currency, run.currency))
@@ -299,6 +300,9 @@ const directive_style* style_of(price_writer& writer, const quote& q, written& w
 }  // namespace
 
 int make_price_line(price_writer& writer, const quote& q, byte* out, written& why) {
+    // Most prices come without a currency of their own.
+    if (q.currency.at[0] == 0)
+        return make_directive(writer.run, q, out, why);
     const directive_style* style = style_of(writer, q, why);
     return style != nullptr ? make_directive(*style, q, out, why) : -1;
 }

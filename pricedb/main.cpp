@@ -106,18 +106,22 @@ void check_output() {
         output_failed("pricedb");  // nothing more can be written
 }
 
+// Tells why a price is not written; kept out of the loops that write them.
+[[gnu::noinline]] void refuse(const quote& q, written why) {
+    byte reason[80];
+    bool for_symbol = why == written::unreadable_symbol || why == written::symbol_is_currency;
+    refuse_quote(run, text_view(reason, refusal_text(writer.run, why, reason)),
+                 for_symbol ? q.symbol : q.currency, for_symbol);
+}
+
 // The line of a price at line, or -1 once the run has told why it is not
 // written.
 int price_line(const quote& q, byte* line) {
     written why = written::line;
     int n = make_price_line(writer, q, line, why);
-    if (n >= 0)
-        return n;
-    byte reason[80];
-    bool for_symbol = why == written::unreadable_symbol || why == written::symbol_is_currency;
-    refuse_quote(run, text_view(reason, refusal_text(writer.run, why, reason)),
-                 for_symbol ? q.symbol : q.currency, for_symbol);
-    return -1;
+    if (n < 0)
+        refuse(q, why);
+    return n;
 }
 
 void write_price(const quote& q) {
@@ -137,14 +141,12 @@ void write_price(const quote& q) {
 }
 
 // The same while no date falls from line to line, as in a listing of every
-// stock day after day: false at the first price whose date falls, which is
+// stock day after day: false at the first price after a date fell, which is
 // not written.
 [[gnu::flatten]] bool write_prices_while_dates_rise() {
-    std::chrono::year_month_day last{};
     while (next_quote(run, price)) {
-        if (price.date < last)
+        if (quote_dates_fell(run))
             return false;
-        last = price.date;
         write_price(price);
     }
     return true;

@@ -268,6 +268,7 @@ quote_kind take_date(quote_file& file, text_view date, quote& q) {
     if (!read_directive_date(date, q.date))
         return fault(file, quote_fault::bad_date, date);
     date_to_text(q.date, q.date_text);
+    note_date(file, q.date);
     return quote_kind::price;
 }
 
@@ -344,10 +345,10 @@ void begin_directives(quote_file& file, text_view name) {
 
 void take_as_price_file(quote_file& file) { file.reader.directives = price_lines; }
 
-bool reads_directives(quote_file& file, text_view line) {
+bool begins_directives(quote_file& file, text_view line) {
     if (file.reader.directives != quote_lines)
         return true;
-    if (file.started || !(is_comment_line(line) || is_ledger_price(line) || is_beancount_price(line)))
+    if (!(is_comment_line(line) || is_ledger_price(line) || is_beancount_price(line)))
         return false;
     file.reader.directives = price_lines;
     return true;

@@ -82,6 +82,9 @@ struct quote_file {
     quote_fault fault;
     bstring<quote_field_room> fault_text;
     bool fault_text_cut;  // the field was longer than fault_text
+    // A line's date fell below that of the line before it with a date (the
+    // lines' dates, whether or not they gave a price).
+    bool dates_fell;
 
     /// The reader's own: no tool reads or sets it.
     struct working_state {
@@ -102,6 +105,9 @@ struct quote_file {
         bool last_date_good;
         std::chrono::year_month_day last_date;
         bstring<10> last_date_text;
+        // The date of the line read last that had one, for dates_fell.
+        bool dated;
+        std::chrono::year_month_day previous_date;
         // Fields whose quotes had to be taken out are put together here: the
         // symbol, the date, the price, any other.
         byte field_room[4][quote_field_room];
@@ -209,6 +215,9 @@ void refuse_quote(quote_run& run, text_view reason, text_view field, bool for_sy
 /// gave no price though it held lines other than headers, empty lines and
 /// the end marker.
 int quote_run_status(const quote_run& run);
+/// True when a date of the file that the run reads fell below that of a line
+/// before it (quote_file::dates_fell).
+bool quote_dates_fell(const quote_run& run);
 /// Reads the file that gave the last price again, from its first line, for
 /// a tool that must take back what it made of it: the lines before that
 /// price are not told again, and its count of lines that gave no price goes

@@ -216,6 +216,7 @@ quote_kind read_fields(quote_file& file, text_view line, quote& q) {
         if (!file.reader.has_default_date)
             return fault(file, quote_fault::no_date, nullptr);
         q.date = file.reader.default_date;
+        note_date(file, q.date);
         date_to_text(q.date, q.date_text);
     } else if (!field_date(file, date, q)) {
         return fault(file, quote_fault::bad_date, &date);
@@ -252,8 +253,10 @@ bool date_of_key(quote_file& file, const uint64_t (&key)[2], text_view field, qu
         return file.reader.last_date_good;
     }
     bool good = read_quote_date(field, q.date);
-    if (good)
+    if (good) {
         date_to_text(q.date, q.date_text);
+        note_date(file, q.date);
+    }
     if (n <= date_field_kept) {
         file.reader.last_date_key[0] = key[0];
         file.reader.last_date_key[1] = key[1];
@@ -263,6 +266,12 @@ bool date_of_key(quote_file& file, const uint64_t (&key)[2], text_view field, qu
         file.reader.last_date_text = q.date_text;
     }
     return good;
+}
+
+void note_date(quote_file& file, year_month_day date) {
+    file.dates_fell = file.dates_fell || (file.reader.dated && date < file.reader.previous_date);
+    file.reader.previous_date = date;
+    file.reader.dated = true;
 }
 
 bool symbol_of_every_line(const quote_file& file) { return file.reader.symbol_column < 0; }
@@ -312,6 +321,8 @@ void begin_quote_file(quote_file& file, text_view name, text_view symbol,
     file.fault = quote_fault::none;
     file.fault_text.at[0] = 0;
     file.fault_text_cut = false;
+    file.dates_fell = false;
+    file.reader.dated = false;
     file.reader.fault_count = 0;
     file.reader.silent_lines = 0;
     begin_directives(file, name);
@@ -331,10 +342,11 @@ bool read_other_line(quote_file& file, text_view& line, bool whole, quote& q, qu
         kind = fault(file, quote_fault::long_line, nullptr);
     } else if (line.length == 0 || (is_blank(line.chars[0]) && is_empty_line(line))) {
         kind = quote_kind::passed;
-    } else if (reads_directives(file, line)) {
-        kind = read_directive_line(file, line, q);
     } else if (!file.started) {
-        kind = read_first_line(file, line, q);
+        kind = begins_directives(file, line) ? read_directive_line(file, line, q)
+                                             : read_first_line(file, line, q);
+    } else if (file.reader.directives != 0) {
+        kind = read_directive_line(file, line, q);
     } else if (file.header && line.length <= file.reader.header_length + 3 &&
                is_header_again(file, line)) {
         kind = quote_kind::passed;

@@ -46,6 +46,10 @@ bool read_usual_quote_line(quote_file& file, text_view line, quote& q);
 /// gave when the field is the same, else read anew and kept.
 bool date_of_key(quote_file& file, const uint64_t (&key)[2], text_view field, quote& q);
 
+/// A line's date was read anew (not the same as the last date field):
+/// whether it fell below the one before goes into file.dates_fell.
+void note_date(quote_file& file, std::chrono::year_month_day date);
+
 /// read_quote_line by the rule alone, without the fast way: the plain rule
 /// that the fast way is held to.
 quote_kind read_quote_line_plainly(quote_file& file, text_view line, bool whole, quote& q);
@@ -65,10 +69,12 @@ bool symbol_of_every_line(const quote_file& file);
 /// Begins a file's price directives: a file named as a journal (.journal,
 /// .ledger, .hledger, .dat, .beancount, .bean) is one whatever it holds.
 void begin_directives(quote_file& file, text_view name);
-/// True when the line (not empty, whole) is one of a file of price
-/// directives or a journal: the file is one, or this first line of it, a
-/// price directive or a comment, makes it one.
-bool reads_directives(quote_file& file, text_view line);
+/// True when the file's first line (not empty, whole) begins a file of
+/// price directives or a journal: the file is one by its name, or the line
+/// is a price directive or a comment.  Its other lines are read as such
+/// when file.reader.directives is not 0.
+[[gnu::noinline]] bool begins_directives(quote_file& file, text_view line);
 /// Reads such a line: a price, a comment or other line passed over, or a
-/// fault.
-quote_kind read_directive_line(quote_file& file, text_view line, quote& q);
+/// fault.  Kept out of the loops over the usual quote lines, which it would
+/// only make larger (bench/run's pricedb and pricechart rows).
+[[gnu::noinline]] quote_kind read_directive_line(quote_file& file, text_view line, quote& q);

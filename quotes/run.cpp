@@ -21,7 +21,7 @@ struct run_state {
     text_view name = text_view(nullptr, 0);  // the open file's, as the command line gives it
     int status;
     // Of the open file: the prices given, those the tool refused, and
-    // whether it is left (a failure or a refusal of every line was told).
+    // whether it was left (a failure or a refusal of every line was told).
     int64_t prices;
     int64_t refused;
     bool left;
@@ -191,7 +191,7 @@ bool next_quote(quote_run& run, quote& q) {
             continue;
         }
         line_text line;
-        if (r.left || !next_line(r.input, line)) {
+        if (!next_line(r.input, line)) {
             end_file(r);
             continue;
         }
@@ -216,9 +216,12 @@ void refuse_quote(quote_run& run, text_view reason, text_view field, bool for_sy
     tell({r.name, ": ", reason, ": \"", field, "\", the symbol of every line: give -s SYMBOL"});
     r.status = 1;
     r.left = true;
+    end_file(r);
 }
 
 int quote_run_status(const quote_run& run) { return state_of(run).status; }
+
+bool quote_dates_fell(const quote_run& run) { return state_of(run).file.dates_fell; }
 
 void read_file_again(quote_run& run) {
     run_state& r = state_of(run);
