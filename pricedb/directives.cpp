@@ -307,6 +307,27 @@ int make_price_line(price_writer& writer, const quote& q, byte* out, written& wh
     return style != nullptr ? make_directive(*style, q, out, why) : -1;
 }
 
+namespace {
+
+// Tells why a price is not written; kept out of the loops that write them.
+[[gnu::noinline]] void refuse(const price_writer& writer, quote_run& run, const quote& q,
+                              written why) {
+    byte reason[80];
+    bool for_symbol = why == written::unreadable_symbol || why == written::symbol_is_currency;
+    refuse_quote(run, text_view(reason, refusal_text(writer.run, why, reason)),
+                 for_symbol ? q.symbol : q.currency, for_symbol);
+}
+
+}  // namespace
+
+int price_line(price_writer& writer, quote_run& run, const quote& q, byte* out) {
+    written why = written::line;
+    int n = make_price_line(writer, q, out, why);
+    if (n < 0)
+        refuse(writer, run, q, why);
+    return n;
+}
+
 text_view written_currency(const price_writer& writer, const quote& q) {
     written why = written::line;
     const directive_style* style = style_of(const_cast<price_writer&>(writer), q, why);

@@ -73,6 +73,10 @@ int make_price_line(price_writer& writer, const quote& q, byte* out, written& wh
 /// The currency that a price's line is written in, as make_price_line
 /// writes it (without quotes): a price's key beside its date and symbol.
 text_view written_currency(const price_writer& writer, const quote& q);
+/// The line of a price at out (line_room bytes), or -1 once the run has
+/// told why it is not written: make_price_line, with the refusal told as a
+/// line that gave no price.
+int price_line(price_writer& writer, quote_run& run, const quote& q, byte* out);
 /// The symbol as the line of the format holds it, without quotes: beancount
 /// upper-cases it.  At out (quote_symbol_limit bytes); its length.
 int written_symbol(const price_writer& writer, const quote& q, byte* out);

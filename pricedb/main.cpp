@@ -4,10 +4,13 @@
 //
 //   pricedb [-f ledger|hledger|beancount|csv] [-c CURRENCY] [-s SYMBOL]
 //           [-d DATE] [-q] [FILE ...]
+//   pricedb -u PRICES [-f FORMAT] [options] [FILE ...]
 //
 // Every line of every file is read by the run over quote files; a line
 // without a price writes nothing and is told on standard error as
-// "pricedb: FILE:LINE: reason" (ten a file, then their count).
+// "pricedb: FILE:LINE: reason" (ten a file, then their count).  Each
+// file's prices go out each symbol in date order (order.cpp); with -u they
+// are merged into the file of prices PRICES instead (update.cpp).
 #include <getopt.h>
 #include <sys/stat.h>
 
@@ -16,6 +19,7 @@
 
 #include "directives.h"
 #include "order.h"
+#include "update.h"
 
 using namespace pricedb;
 
@@ -24,22 +28,30 @@ namespace {
 constexpr char usage_text[] =
     "usage: pricedb [-f ledger|hledger|beancount|csv] [-c CURRENCY] [-s SYMBOL]\n"
     "               [-d DATE] [-q] [FILE ...]\n"
+    "       pricedb -u PRICES [-f FORMAT] [-c CURRENCY] [-s SYMBOL] [-d DATE] [-q]\n"
+    "               [FILE ...]\n"
     "       pricedb --help | --version\n";
 constexpr char help_text[] =
     "  Writes the prices of quote files (the suite's quote listings, plain CSV\n"
-    "  with the symbol first, daily-history downloads with a header) as price\n"
-    "  directives, in input order, on standard output:\n"
+    "  with the symbol first, daily-history downloads with a header, price files\n"
+    "  and journals) as price directives, each symbol in date order, on standard\n"
+    "  output:\n"
     "    -f ledger, hledger  P 2026-12-21 IBM 150.25 USD (the default: ledger)\n"
     "    -f beancount        2026-12-21 price IBM 150.25 USD\n"
     "    -f csv              symbol,date,price, then IBM,2026-12-21,150.25\n"
-    "  -c CURRENCY  the currency of the prices (USD; $ for ledger and hledger)\n"
-    "  -s SYMBOL    the symbol of files without a symbol column (else the file\n"
-    "               name up to its first \".\", upper-cased)\n"
+    "  -u PRICES    merge them into the file of prices PRICES instead, sorted, one\n"
+    "               price a date, symbol and currency (beancount for *.beancount\n"
+    "               and *.bean without -f); the former file is kept as PRICES.bak\n"
+    "  -c CURRENCY  the currency of prices read without one (USD; $ for ledger\n"
+    "               and hledger)\n"
+    "  -s SYMBOL    the symbol of every price read (else a symbol column's, or the\n"
+    "               file name's up to its first \".\", blank or \"(\", upper-cased)\n"
     "  -d DATE      the date of lines without one\n"
     "  -q           tell only the count of the lines that give no price\n"
-    "  No FILE, or -, reads standard input.  Example: pricedb quotes.csv >> prices.journal\n";
+    "  No FILE, or -, reads standard input.  Example: pricedb -u prices.journal QUOTES.TXT\n";
 
 quote_options options;
+const char* update_name = nullptr;  // -u
 price_writer writer;
 quote_run run;
 quote price;
@@ -70,9 +82,10 @@ int take_options(int argc, char** argv) {
     static const option long_options[] = {{"help", no_argument, nullptr, 'h'},
                                           {"version", no_argument, nullptr, 'V'},
                                           {nullptr, 0, nullptr, 0}};
-    constexpr char letters[] = ":f:s:d:qc:";
+    constexpr char letters[] = ":f:u:s:d:qc:";
     static_assert(std::string_view(letters).ends_with(quote_option_letters));
     format chosen = format::ledger;
+    bool format_given = false;
     opterr = 0;
     for (int c; (c = getopt_long(argc, argv, letters, long_options, nullptr)) != -1;) {
         if (take_quote_option(options, c, optarg, usage_text))
@@ -80,6 +93,12 @@ int take_options(int argc, char** argv) {
         switch (c) {
             case 'f':
                 chosen = format_of(optarg);
+                format_given = true;
+                break;
+            case 'u':
+                update_name = optarg;
+                if (*update_name == '\0')
+                    usage_error(usage_text, "-u: empty file name", "");
                 break;
             case 'h':
                 give_help(usage_text, help_text);
@@ -93,6 +112,10 @@ int take_options(int argc, char** argv) {
                             whole_text(getopt_option_named(argv[optind - 1])));
         }
     }
+    // A file of prices kept for beancount is named so.
+    std::string_view kept = update_name != nullptr ? update_name : "";
+    if (!format_given && (kept.ends_with(".beancount") || kept.ends_with(".bean")))
+        chosen = format::beancount;
     // The options are checked against the format once all are known.
     if (!set_writer(writer, chosen, options.currency))
         unreadable("-c", "currency", options.currency);
@@ -106,27 +129,9 @@ void check_output() {
         output_failed("pricedb");  // nothing more can be written
 }
 
-// Tells why a price is not written; kept out of the loops that write them.
-[[gnu::noinline]] void refuse(const quote& q, written why) {
-    byte reason[80];
-    bool for_symbol = why == written::unreadable_symbol || why == written::symbol_is_currency;
-    refuse_quote(run, text_view(reason, refusal_text(writer.run, why, reason)),
-                 for_symbol ? q.symbol : q.currency, for_symbol);
-}
-
-// The line of a price at line, or -1 once the run has told why it is not
-// written.
-int price_line(const quote& q, byte* line) {
-    written why = written::line;
-    int n = make_price_line(writer, q, line, why);
-    if (n < 0)
-        refuse(q, why);
-    return n;
-}
-
 void write_price(const quote& q) {
     static byte line[line_room];  // the fast way reads past the symbol: defined bytes
-    int n = price_line(q, line);
+    int n = price_line(writer, run, q, line);
     if (n >= 0) {
         write_text(console_out, text_view(line, n, line_room));
         check_output();
@@ -156,7 +161,7 @@ void write_price(const quote& q) {
 void hold_prices() {
     byte line[line_room];
     while (next_quote(run, price)) {
-        int n = price_line(price, line);
+        int n = price_line(writer, run, price, line);
         if (n >= 0)
             hold_price(held, price, text_view(line, n));
     }
@@ -203,6 +208,8 @@ void write_file(char* name) {
 int main(int argc, char** argv) {
     start_unix_run("pricedb", argc, argv);
     int first = take_options(argc, argv);
+    if (update_name != nullptr)
+        update_price_file(whole_text(update_name), options, writer, argc - first, argv + first);
     if (writer.run.chosen == format::csv)
         write_text(console_out, "symbol,date,price\n");
     static char standard_input[] = "-";

@@ -27,6 +27,8 @@ harness::run_result run(const harness::scratch& dir, const std::vector<std::stri
 const std::string usage =
     "usage: pricedb [-f ledger|hledger|beancount|csv] [-c CURRENCY] [-s SYMBOL]\n"
     "               [-d DATE] [-q] [FILE ...]\n"
+    "       pricedb -u PRICES [-f FORMAT] [-c CURRENCY] [-s SYMBOL] [-d DATE] [-q]\n"
+    "               [FILE ...]\n"
     "       pricedb --help | --version\n";
 
 // A file's prices in the order pricedb writes them: as they stand when no
@@ -635,7 +637,7 @@ TEST(Pricedb, HelpAndVersion) {
     auto help = run(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(usage, 0), 0u) << harness::show(help.out);
-    EXPECT_NE(help.out.find("pricedb quotes.csv >> prices.journal"), std::string::npos);
+    EXPECT_NE(help.out.find("pricedb -u prices.journal QUOTES.TXT"), std::string::npos);
     EXPECT_BYTES("", help.err);
     auto version = run(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
