@@ -283,9 +283,14 @@ quote_kind read_ledger_price(quote_file& file, text_view line, quote& q) {
         return quote_kind::fault;
     int before_time = c.at;
     if (is_time(c.word())) {
+        // AM or PM after the time, unless it is the symbol (PM, the stock):
+        // a symbol and an amount must follow it.
         int after_time = c.at;
-        if (!is_am_pm(c.word()))
-            c.at = after_time;
+        text_view word = c.word();
+        int after_word = c.at;
+        text_view symbol = c.word(), amount = c.word();
+        bool followed = symbol.length > 0 && amount.length > 0;
+        c.at = is_am_pm(word) && followed ? after_word : after_time;
     } else {
         c.at = before_time;
     }

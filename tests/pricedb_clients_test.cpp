@@ -250,6 +250,105 @@ TEST(PricedbClients, ReadEveryDatePriceAndSymbolForm) {
                  beancount.err);
 }
 
+// The commodity of a directive as a posting names it: bare when made of
+// letters, else between double quotes.
+std::string posted(const std::string& symbol) {
+    bool letters = std::all_of(symbol.begin(), symbol.end(),
+                               [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+    return letters ? symbol : "\"" + symbol + "\"";
+}
+
+// A journal that includes a file of prices and posts each commodity of it:
+// a file of prices alone shows nothing in ledger's or hledger's prices.
+void put_journal_including(const harness::scratch& dir, const std::string& prices,
+                           const std::vector<directive>& written) {
+    std::string journal = "include " + prices + "\n\n";
+    std::set<std::string> symbols;
+    for (const auto& d : written)
+        if (symbols.insert(d.symbol).second)
+            journal += "2000-01-01 holding\n    Assets:Stock    1 " + posted(d.symbol) +
+                       "\n    Equity\n\n";
+    dir.put("main.journal", journal);
+}
+
+std::vector<directive> ledger_reads_journal(const harness::scratch& dir) {
+    auto r = shell(dir, "ledger --args-only -f main.journal --now 9999-12-31 --date-format "
+                        "%Y-%m-%d --prices-format '%(date)|%(display_account)|"
+                        "%(quantity(display_amount))|%(commodity(display_amount))\\n' prices");
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::vector<directive> all;
+    for (const auto& line : split(r.out, '\n')) {
+        auto fields = split(line, '|');
+        if (fields.size() == 4)
+            all.push_back(
+                {unquoted(fields[1]), fields[0], plain_value(fields[2]), unquoted(fields[3])});
+        else
+            ADD_FAILURE() << "ledger printed: " << line;
+    }
+    return all;
+}
+
+// What pricedb -u keeps is read by each client through a journal that
+// includes it, every price as pricedb wrote it; ledger's own pricedb output
+// of it, read by pricedb, gives the same prices again.
+TEST(PricedbClients, ReadTheFilesThatUpdateKeeps) {
+    for (const char* client : {"ledger", "hledger", "bean-check"})
+        ASSERT_TRUE(installed(client)) << client << " is missing: run script/bootstrap --tests";
+    harness::scratch dir;
+    const char* samples[] = {"QUOTES.TXT", "HISTORY.TXT", "quotes.csv", "ibm.us.csv"};
+    for (const char* name : samples)
+        dir.put(name, file_bytes(std::string(TOOLS_SAMPLES_DIR) + "/" + name));
+    auto forms = quote_forms::every_form();
+    dir.put(forms.name, forms.bytes);
+    std::string inputs = "QUOTES.TXT HISTORY.TXT quotes.csv ibm.us.csv forms.csv";
+    // Twice: the second run keeps what the first wrote.
+    for (int run = 0; run < 2; ++run) {
+        auto journal = shell(dir, "pricedb -q -u prices.journal " + inputs);
+        auto beancount = shell(dir, "pricedb -q -u prices.beancount " + inputs);
+        EXPECT_EQ(journal.status, 0) << journal.out;
+        EXPECT_EQ(beancount.status, 0) << beancount.out;
+    }
+    auto written = ledger_directives(dir.get("prices.journal"));
+    ASSERT_GT(written.size(), 3000u);
+    put_journal_including(dir, "prices.journal", written);
+    auto by_hledger = shell(dir, "LC_ALL=C.UTF-8 hledger -f main.journal prices");
+    EXPECT_EQ(by_hledger.status, 0) << by_hledger.out;
+    EXPECT_EQ(sorted(ledger_directives(by_hledger.out)), sorted(written));
+    EXPECT_EQ(sorted(ledger_reads_journal(dir)), sorted(written));
+
+    auto ledger_db = shell(dir, "ledger --args-only -f main.journal --now 9999-12-31 pricedb");
+    ASSERT_EQ(ledger_db.status, 0) << ledger_db.out;
+    dir.put("ledger.db", ledger_db.out);
+    auto again = shell(dir, "pricedb ledger.db");
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(sorted(ledger_directives(again.out)), sorted(written));
+
+    auto written_for_beancount = beancount_directives(dir.get("prices.beancount"));
+    ASSERT_GT(written_for_beancount.size(), 3000u);
+    dir.put("main.beancount", "include \"prices.beancount\"\n");
+    EXPECT_EQ(sorted(beancount_reads(dir, "main.beancount")), sorted(written_for_beancount));
+}
+
+// A write that fails half way leaves whole lines: the next >> starts on a
+// line of its own, and every line is read as it was written.
+TEST(PricedbClients, AFailedWriteLeavesLinesThatAreReadAsWritten) {
+    harness::scratch dir;
+    std::string many;
+    for (int i = 0; i < 20000; ++i)
+        many += "IBM,2026-12-21," + std::to_string(i + 1) + ".25\n";
+    dir.put("many.csv", many);
+    dir.put("prices.journal", "P 2026-12-01 IBM 1.00 USD\n");
+    auto cut = shell(dir, "(ulimit -f 8; pricedb -q many.csv >>prices.journal); "
+                          "printf 'P 2026-12-22 SPY 700.00 USD\\n' >>prices.journal");
+    EXPECT_NE(cut.out.find("pricedb: write error: File too large"), std::string::npos) << cut.out;
+    std::string journal = dir.get("prices.journal");
+    auto written = ledger_directives(journal);
+    ASSERT_GT(written.size(), 10u);
+    EXPECT_EQ(written.back(), (directive{"SPY", "2026-12-22", "700", "USD"}));
+    EXPECT_EQ(sorted(hledger_reads(dir, "prices.journal")), sorted(written));
+    EXPECT_EQ(sorted(ledger_reads(dir, "prices.journal", written)), sorted(later_of_each_day(written)));
+}
+
 TEST(PricedbClients, ReadEveryShapeOfQuoteFile) {
     harness::scratch dir;
     std::vector<input_file> inputs;

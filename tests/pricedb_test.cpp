@@ -632,6 +632,17 @@ TEST(Pricedb, AWrongOptionEndsTheRunWithTheUsage) {
     }
 }
 
+// A closed pipe ends the run at once with no message, by SIGPIPE.
+TEST(Pricedb, AClosedPipeEndsTheRunQuietly) {
+    harness::scratch dir;
+    std::string many;
+    for (int i = 0; i < 100000; ++i)
+        many += "IBM,2026-12-21," + std::to_string(i + 1) + "\n";
+    dir.put("many.csv", many);
+    auto r = harness::shell(dir, "bash -c 'pricedb many.csv | head -1; echo \"status ${PIPESTATUS[0]}\"'");
+    EXPECT_BYTES("P 2026-12-21 IBM 1.00 USD\nstatus 141\n", r.out);
+}
+
 TEST(Pricedb, HelpAndVersion) {
     harness::scratch dir;
     auto help = run(dir, {"--help"});

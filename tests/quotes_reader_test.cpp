@@ -577,6 +577,8 @@ TEST(QuoteFiles, PriceDirectivesGiveTheirPriceAndCurrency) {
           {"P 2026-12-21 16:00 IBM $ 158.46", "IBM 2026-12-21 158.46 $"},
           {"P 2026-12-21 4:00 PM IBM 158.46USD", "IBM 2026-12-21 158.46 USD"},
           {"P 2026-12-21 4:00PM \"BRK.B\" 40.8125 \"EXI5\"", "BRK.B 2026-12-21 40.8125 EXI5"},
+          {"P 2026/12/21 00:00:00 PM USD84", "PM 2026-12-21 84.00 USD"},
+          {"P 2026-12-21 4:00 pm PM 84 USD", "PM 2026-12-21 84.00 USD"},
           {"P 2026-12-21 IBM 158.46 ; from the broker", "IBM 2026-12-21 158.46"},
           {"P  2026-12-21\tIBM   158.46   EUR  ", "IBM 2026-12-21 158.46 EUR"},
           {"# a comment", "passed"},
