@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -327,6 +328,43 @@ TEST(PricedbClients, ReadTheFilesThatUpdateKeeps) {
     ASSERT_GT(written_for_beancount.size(), 3000u);
     dir.put("main.beancount", "include \"prices.beancount\"\n");
     EXPECT_EQ(sorted(beancount_reads(dir, "main.beancount")), sorted(written_for_beancount));
+}
+
+// The samples are one market: kept together, their prices replace none of
+// another, and the journal of the holdings is valued, by hledger and by
+// ledger, at the figures of HOLDINGS.TXT (to the unit, half up).
+TEST(PricedbClients, TheSampleHoldingsAreValuedAtTheirFigures) {
+    harness::scratch dir;
+    for (const char* name :
+         {"QUOTES.TXT", "HISTORY.TXT", "quotes.csv", "ibm.us.csv", "holdings.journal", "HOLDINGS.TXT"})
+        dir.put(name, file_bytes(std::string(TOOLS_SAMPLES_DIR) + "/" + name));
+    auto kept = shell(dir, "pricedb -u prices.journal QUOTES.TXT HISTORY.TXT quotes.csv ibm.us.csv");
+    EXPECT_EQ(kept.status, 0) << kept.out;
+    EXPECT_NE(kept.out.find(" added, 0 replaced, 0 kept\n"), std::string::npos) << kept.out;
+    std::map<std::string, long> figures;
+    for (const auto& line : split(dir.get("HOLDINGS.TXT"), '\n'))
+        if (line.size() >= 44 && std::isdigit(static_cast<unsigned char>(line[43])))
+            figures[line.substr(0, line.find(' '))] = std::stol(line.substr(38, 6));
+    ASSERT_EQ(figures.size(), 10u);
+    auto by_hledger = shell(dir, "hledger -f holdings.journal bal -V -e 2026-12-22 Assets:Stocks");
+    // ledger shows the exact values only as quantities.
+    auto by_ledger = shell(dir, "ledger --args-only -f holdings.journal bal -V --now 2026-12-21 "
+                                "--flat --no-total --balance-format "
+                                "'%(quantity(display_total)) %(account)\\n' Assets:Stocks");
+    for (const auto& [client, out] : {std::pair{"hledger", by_hledger.out}, {"ledger", by_ledger.out}}) {
+        std::map<std::string, long> values;
+        for (std::string line : split(out, '\n')) {
+            size_t account = line.find("Assets:Stocks:");
+            if (account == std::string::npos)
+                continue;
+            std::string amount;
+            for (char c : line.substr(0, account))
+                if (std::isdigit(static_cast<unsigned char>(c)) || c == '.')
+                    amount += c;
+            values[line.substr(account + 14)] = std::lround(std::stod(amount) + 1e-9);
+        }
+        EXPECT_EQ(values, figures) << client << ":\n" << out;
+    }
 }
 
 // A write that fails half way leaves whole lines: the next >> starts on a
