@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "harness.h"
@@ -277,6 +279,24 @@ TEST(Pricedb, ANewestFirstDownloadGivesTheRisesInDateOrder) {
     EXPECT_BYTES(harness::crlf({"", "IBM                             300", "IBM                             600",
                                 "IBM                             500"}),
                  dir.get("!!history.csv"));
+    // HISTORY.TXT, grouped by stock in date order, keeps its order: the
+    // rises found through pricedb are those of the listing itself.
+    std::ifstream in(std::string(TOOLS_SAMPLES_DIR) + "/HISTORY.TXT", std::ios::binary);
+    dir.put("HISTORY.TXT", std::string(std::istreambuf_iterator<char>(in), {}));
+    auto both = harness::shell(dir, "pricedb -f csv HISTORY.TXT >h.csv && todecimal h.csv >/dev/null && "
+                                    "risefind '!h.csv' >/dev/null && todecimal HISTORY.TXT >/dev/null && "
+                                    "risefind '!HISTORY.TXT' >/dev/null");
+    ASSERT_EQ(both.status, 0) << both.out;
+    // The listing's names keep their quotes, and the prices their column.
+    auto plain = [](std::string text) {
+        std::string out;
+        for (char c : text)
+            if (c != '"' && !(c == ' ' && !out.empty() && out.back() == ' '))
+                out += c;
+        return out;
+    };
+    EXPECT_EQ(plain(dir.get("!!h.csv")), plain(dir.get("!!HISTORY.TXT")));
+    EXPECT_GT(dir.get("!!h.csv").size(), 500u);
 }
 
 // Written to a regular file, a file whose dates fall is written, taken
