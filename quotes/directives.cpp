@@ -225,15 +225,6 @@ text_view without_comment(text_view line) {
     return line;
 }
 
-text_view trimmed(text_view s) {
-    int from = 0, to = s.length;
-    while (from < to && is_blank(s.chars[from]))
-        ++from;
-    while (to > from && is_blank(s.chars[to - 1]))
-        --to;
-    return text_view(s.chars + from, to - from);
-}
-
 // The symbol of a price: the file's own (-s) or the line's.
 quote_kind take_symbol(quote_file& file, text_view symbol, quote& q) {
     if (file.reader.symbol_given) {

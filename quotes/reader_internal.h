@@ -7,6 +7,15 @@
 
 /// A blank of a quote file: a space or a tab.
 inline bool is_blank(byte c) { return c == ' ' || c == '\t'; }
+/// The text without the blanks around it.
+inline text_view trimmed(text_view s) {
+    int from = 0, to = s.length;
+    while (from < to && is_blank(s.chars[from]))
+        ++from;
+    while (to > from && is_blank(s.chars[to - 1]))
+        --to;
+    return text_view(s.chars + from, to - from);
+}
 /// A to Z become a to z; every other code stays.
 inline byte char_downcase(byte c) { return c >= 'A' && c <= 'Z' ? static_cast<byte>(c + 32) : c; }
 /// True when s is word (written in lower case), letter case aside.

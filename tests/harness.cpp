@@ -18,6 +18,27 @@
 
 namespace harness {
 
+namespace {
+
+// The standard output of a command of the shell; its exit status goes to
+// status when one is given.
+std::string capture_output(const std::string& command, int* status = nullptr) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    int ended = pclose(p);
+    if (status != nullptr)
+        *status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
+    return out;
+}
+
+}  // namespace
+
 scratch::scratch() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern =
@@ -160,20 +181,16 @@ run_result run(const scratch& dir, const std::string& tool, const std::vector<st
     return result;
 }
 
+std::vector<std::string> strace_injecting(const std::string& inject) {
+    return {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
+            "trace=fsync,link,linkat,rename,renameat,renameat2", "-e", "inject=" + inject};
+}
+
 run_result shell(const scratch& dir, const std::string& command) {
     run_result r;
-    std::string line = "cd '" + dir.path + "' && PATH='" + TOOLS_BIN_DIR + "':$PATH && { " +
-                       command + "\n} 2>&1";
-    FILE* p = popen(line.c_str(), "r");
-    if (p == nullptr)
-        return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        r.out.append(buffer, n);
-    int status = pclose(p);
-    if (WIFEXITED(status))
-        r.status = WEXITSTATUS(status);
+    r.out = capture_output("cd '" + dir.path + "' && PATH='" + TOOLS_BIN_DIR + "':$PATH && { " +
+                               command + "\n} 2>&1",
+                           &r.status);
     return r;
 }
 
@@ -230,19 +247,6 @@ std::string quote(const std::string& s) {
             q += c;
     }
     return q + "'";
-}
-
-std::string capture_output(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
 }
 
 int terminal_count = 0;

@@ -49,6 +49,10 @@ std::string tool_path(const std::string& tool);
 run_result run(const scratch& dir, const std::string& tool, const std::vector<std::string>& args,
                const run_options& options = {});
 
+/// The wrapper that runs a tool under strace, making the system calls of
+/// fsync, link and rename fail as inject says ("fsync:error=EIO").
+std::vector<std::string> strace_injecting(const std::string& inject);
+
 /// A command of the shell in dir, the built tools first on the PATH: its
 /// standard output and standard error together, and its exit status.
 run_result shell(const scratch& dir, const std::string& command);

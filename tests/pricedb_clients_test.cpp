@@ -107,25 +107,30 @@ std::vector<directive> hledger_reads(const harness::scratch& dir, const std::str
     return ledger_directives(r.out);
 }
 
-// ledger --price-db FILE prices, over a journal with one posting of each
-// commodity (ledger lists no commodity that only its price lines name);
-// --now after every date, as ledger leaves out prices dated after today.
-// ledger keeps one price a commodity and date: the later line.
-std::vector<directive> ledger_reads(const harness::scratch& dir, const std::string& file,
-                                    const std::vector<directive>& written) {
-    std::set<std::string> symbols;
+// The commodity of a directive as a posting names it: bare when made of
+// letters, else between double quotes.
+std::string posted(const std::string& symbol) {
+    bool letters = std::all_of(symbol.begin(), symbol.end(),
+                               [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+    return letters ? symbol : "\"" + symbol + "\"";
+}
+
+// A posting of each commodity of the directives: ledger lists no commodity
+// that only its price lines name.
+std::string postings_of(const std::vector<directive>& written) {
     std::string journal;
-    for (const auto& d : written) {
-        if (!symbols.insert(d.symbol).second)
-            continue;
-        bool letters = std::all_of(d.symbol.begin(), d.symbol.end(), [](char c) {
-            return std::isalpha(static_cast<unsigned char>(c));
-        });
-        journal += "2000-01-01 holding\n    Assets:Stock    1 " +
-                   (letters ? d.symbol : "\"" + d.symbol + "\"") + "\n    Equity\n\n";
-    }
-    dir.put("holdings.ledger", journal);
-    auto r = shell(dir, "ledger --args-only -f holdings.ledger --price-db " + file +
+    std::set<std::string> symbols;
+    for (const auto& d : written)
+        if (symbols.insert(d.symbol).second)
+            journal += "2000-01-01 holding\n    Assets:Stock    1 " + posted(d.symbol) +
+                       "\n    Equity\n\n";
+    return journal;
+}
+
+// ledger's prices of the files that its options name, --now after every
+// date, as ledger leaves out prices dated after today.
+std::vector<directive> ledger_prices(const harness::scratch& dir, const std::string& files) {
+    auto r = shell(dir, "ledger --args-only " + files +
                             " --now 9999-12-31 --date-format %Y-%m-%d --prices-format "
                             "'%(date)|%(display_account)|%(quantity(display_amount))|"
                             "%(commodity(display_amount))\\n' prices");
@@ -140,6 +145,14 @@ std::vector<directive> ledger_reads(const harness::scratch& dir, const std::stri
             ADD_FAILURE() << "ledger printed: " << line;
     }
     return all;
+}
+
+// ledger --price-db FILE prices, over a journal with one posting of each
+// commodity.  ledger keeps one price a commodity and date: the later line.
+std::vector<directive> ledger_reads(const harness::scratch& dir, const std::string& file,
+                                    const std::vector<directive>& written) {
+    dir.put("holdings.ledger", postings_of(written));
+    return ledger_prices(dir, "-f holdings.ledger --price-db " + file);
 }
 
 std::vector<directive> later_of_each_day(const std::vector<directive>& written) {
@@ -251,42 +264,11 @@ TEST(PricedbClients, ReadEveryDatePriceAndSymbolForm) {
                  beancount.err);
 }
 
-// The commodity of a directive as a posting names it: bare when made of
-// letters, else between double quotes.
-std::string posted(const std::string& symbol) {
-    bool letters = std::all_of(symbol.begin(), symbol.end(),
-                               [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
-    return letters ? symbol : "\"" + symbol + "\"";
-}
-
 // A journal that includes a file of prices and posts each commodity of it:
 // a file of prices alone shows nothing in ledger's or hledger's prices.
 void put_journal_including(const harness::scratch& dir, const std::string& prices,
                            const std::vector<directive>& written) {
-    std::string journal = "include " + prices + "\n\n";
-    std::set<std::string> symbols;
-    for (const auto& d : written)
-        if (symbols.insert(d.symbol).second)
-            journal += "2000-01-01 holding\n    Assets:Stock    1 " + posted(d.symbol) +
-                       "\n    Equity\n\n";
-    dir.put("main.journal", journal);
-}
-
-std::vector<directive> ledger_reads_journal(const harness::scratch& dir) {
-    auto r = shell(dir, "ledger --args-only -f main.journal --now 9999-12-31 --date-format "
-                        "%Y-%m-%d --prices-format '%(date)|%(display_account)|"
-                        "%(quantity(display_amount))|%(commodity(display_amount))\\n' prices");
-    EXPECT_EQ(r.status, 0) << r.out;
-    std::vector<directive> all;
-    for (const auto& line : split(r.out, '\n')) {
-        auto fields = split(line, '|');
-        if (fields.size() == 4)
-            all.push_back(
-                {unquoted(fields[1]), fields[0], plain_value(fields[2]), unquoted(fields[3])});
-        else
-            ADD_FAILURE() << "ledger printed: " << line;
-    }
-    return all;
+    dir.put("main.journal", "include " + prices + "\n\n" + postings_of(written));
 }
 
 // What pricedb -u keeps is read by each client through a journal that
@@ -315,7 +297,7 @@ TEST(PricedbClients, ReadTheFilesThatUpdateKeeps) {
     auto by_hledger = shell(dir, "LC_ALL=C.UTF-8 hledger -f main.journal prices");
     EXPECT_EQ(by_hledger.status, 0) << by_hledger.out;
     EXPECT_EQ(sorted(ledger_directives(by_hledger.out)), sorted(written));
-    EXPECT_EQ(sorted(ledger_reads_journal(dir)), sorted(written));
+    EXPECT_EQ(sorted(ledger_prices(dir, "-f main.journal")), sorted(written));
 
     auto ledger_db = shell(dir, "ledger --args-only -f main.journal --now 9999-12-31 pricedb");
     ASSERT_EQ(ledger_db.status, 0) << ledger_db.out;
@@ -371,10 +353,7 @@ TEST(PricedbClients, TheSampleHoldingsAreValuedAtTheirFigures) {
 // line of its own, and every line is read as it was written.
 TEST(PricedbClients, AFailedWriteLeavesLinesThatAreReadAsWritten) {
     harness::scratch dir;
-    std::string many;
-    for (int i = 0; i < 20000; ++i)
-        many += "IBM,2026-12-21," + std::to_string(i + 1) + ".25\n";
-    dir.put("many.csv", many);
+    dir.put("many.csv", quote_forms::many_prices(20000, ".25"));
     dir.put("prices.journal", "P 2026-12-01 IBM 1.00 USD\n");
     auto cut = shell(dir, "(ulimit -f 8; pricedb -q many.csv >>prices.journal); "
                           "printf 'P 2026-12-22 SPY 700.00 USD\\n' >>prices.journal");

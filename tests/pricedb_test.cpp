@@ -26,6 +26,16 @@ harness::run_result run(const harness::scratch& dir, const std::vector<std::stri
     return harness::run(dir, "pricedb", args, options);
 }
 
+// pricedb with args and then a file of the given name and bytes, in a
+// directory of its own.
+harness::run_result run_on(const std::string& name, const std::string& bytes,
+                           std::vector<std::string> args) {
+    harness::scratch dir;
+    dir.put(name, bytes);
+    args.push_back(name);
+    return run(dir, args);
+}
+
 const std::string usage =
     "usage: pricedb [-f ledger|hledger|beancount|csv] [-c CURRENCY] [-s SYMBOL]\n"
     "               [-d DATE] [-q] [FILE ...]\n"
@@ -96,11 +106,7 @@ TEST(Pricedb, EachFormatWritesItsDirectives) {
          "ko,2026-12-22,1234.50\n"},
     };
     for (const auto& c : cases) {
-        harness::scratch dir;
-        dir.put("q.csv", input);
-        std::vector<std::string> args = c.args;
-        args.push_back("q.csv");
-        auto r = run(dir, args);
+        auto r = run_on("q.csv", input, c.args);
         EXPECT_EQ(r.status, 0) << testing::PrintToString(c.args);
         EXPECT_BYTES(c.out, r.out) << testing::PrintToString(c.args);
         EXPECT_BYTES("", r.err) << testing::PrintToString(c.args);
@@ -214,11 +220,7 @@ TEST(Pricedb, APriceKeepsItsOwnCurrency) {
          "pricedb: p.txt:5: currency other than -c's (USD): \"EXI5\"\n"},
     };
     for (const auto& c : cases) {
-        harness::scratch dir;
-        dir.put("p.txt", prices);
-        std::vector<std::string> args = c.args;
-        args.push_back("p.txt");
-        auto r = run(dir, args);
+        auto r = run_on("p.txt", prices, c.args);
         EXPECT_EQ(r.status, 0) << testing::PrintToString(c.args);
         EXPECT_BYTES(c.out, r.out) << testing::PrintToString(c.args);
         EXPECT_BYTES(c.err, r.err) << testing::PrintToString(c.args);
@@ -655,10 +657,7 @@ TEST(Pricedb, AWrongOptionEndsTheRunWithTheUsage) {
 // A closed pipe ends the run at once with no message, by SIGPIPE.
 TEST(Pricedb, AClosedPipeEndsTheRunQuietly) {
     harness::scratch dir;
-    std::string many;
-    for (int i = 0; i < 100000; ++i)
-        many += "IBM,2026-12-21," + std::to_string(i + 1) + "\n";
-    dir.put("many.csv", many);
+    dir.put("many.csv", quote_forms::many_prices(100000));
     auto r = harness::shell(dir, "bash -c 'pricedb many.csv | head -1; echo \"status ${PIPESTATUS[0]}\"'");
     EXPECT_BYTES("P 2026-12-21 IBM 1.00 USD\nstatus 141\n", r.out);
 }
@@ -685,10 +684,7 @@ TEST(Pricedb, HelpAndVersion) {
 // so that a later >> starts on a line of its own.
 TEST(Pricedb, AWriteErrorIsToldWithStatusOneAndLeavesWholeLines) {
     harness::scratch dir;
-    std::string many;
-    for (int i = 0; i < 20000; ++i)
-        many += "IBM,2026-12-21," + std::to_string(i + 1) + "\n";
-    dir.put("many.csv", many);
+    dir.put("many.csv", quote_forms::many_prices(20000));
     std::string whole = run(dir, {"many.csv"}).out;
     // The limit holds for the standard error too: it must take the message.
     for (long limit : {100L, 1000L, 300000L}) {

@@ -257,9 +257,7 @@ TEST(PricedbUpdate, FaultsOfTheRewriteLeaveTheFileAndItsOlderBackup) {
         if (c.inject.empty())
             options.file_size_limit = 1000;
         else
-            options.wrapper = {"/usr/bin/strace", "-f",   "-qq", "-o", "/dev/null",
-                               "-e", "trace=fsync,link,linkat,rename,renameat,renameat2",
-                               "-e", "inject=" + c.inject};
+            options.wrapper = harness::strace_injecting(c.inject);
         auto r = pricedb(dir, {"-q", "-u", "prices.journal", "q.csv"}, options);
         EXPECT_EQ(r.status, 1) << c.what;
         EXPECT_BYTES("pricedb: " + c.told + "\n", r.err) << c.what;

@@ -33,6 +33,15 @@ inline std::string lines(const std::vector<std::string>& all, const std::string&
     return s;
 }
 
+/// Lines of IBM's prices on one day: 1, 2, 3 and on, each with the
+/// decimals given.
+inline std::string many_prices(int count, const std::string& decimals = "") {
+    std::string s;
+    for (int i = 0; i < count; ++i)
+        s += "IBM,2026-12-21," + std::to_string(i + 1) + decimals + "\n";
+    return s;
+}
+
 /// The shapes of file in use: the suite's listings, plain CSV, the
 /// daily-history downloads, price files and journals (small files of each
 /// shape, written for these tests).
