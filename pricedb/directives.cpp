@@ -328,9 +328,9 @@ int price_line(price_writer& writer, quote_run& run, const quote& q, byte* out) 
     return n;
 }
 
-text_view written_currency(const price_writer& writer, const quote& q) {
+text_view written_currency(price_writer& writer, const quote& q) {
     written why = written::line;
-    const directive_style* style = style_of(const_cast<price_writer&>(writer), q, why);
+    const directive_style* style = style_of(writer, q, why);
     return style != nullptr ? text_view(style->currency) : text_view(q.currency);
 }
 

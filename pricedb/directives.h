@@ -72,7 +72,7 @@ bool set_writer(price_writer& writer, format chosen, text_view currency);
 int make_price_line(price_writer& writer, const quote& q, byte* out, written& why);
 /// The currency that a price's line is written in, as make_price_line
 /// writes it (without quotes): a price's key beside its date and symbol.
-text_view written_currency(const price_writer& writer, const quote& q);
+text_view written_currency(price_writer& writer, const quote& q);
 /// The line of a price at out (line_room bytes), or -1 once the run has
 /// told why it is not written: make_price_line, with the refusal told as a
 /// line that gave no price.

@@ -147,7 +147,7 @@ void write_price(const quote& q) {
 
 // The same while no date falls from line to line, as in a listing of every
 // stock day after day: false at the first price after a date fell, which is
-// not written.
+// not written.  Performance-critical: the loop of bench/run's pricedb row.
 [[gnu::flatten]] bool write_prices_while_dates_rise() {
     while (next_quote(run, price)) {
         if (quote_dates_fell(run))
@@ -174,12 +174,9 @@ bool is_regular_file(const char* name) {
     return std::strcmp(name, "-") != 0 && stat(name, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A regular file is judged by a first pass: when no symbol's date falls in
-// it, it streams.  Written to a regular file, whose output can be taken
-// back, the first pass is the writing one as long as no date falls at all
-// (a listing of every stock day after day); at the first that falls, what
-// the file wrote is taken back and the file judged.  Standard input, and
-// any file that is not a regular one, is held.
+// The file's prices written ahead of judging it, while no date falls:
+// true when all were; else what they wrote is taken back and the file is
+// to be read again from its start.
 bool written_ahead() {
     uint64_t mark = output_mark(console_out);
     if (write_prices_while_dates_rise())
@@ -190,6 +187,12 @@ bool written_ahead() {
     return false;
 }
 
+// A regular file is judged by a first pass: when no symbol's date falls in
+// it, it streams.  Written to a regular file, whose output can be taken
+// back, the first pass is the writing one as long as no date falls at all
+// (a listing of every stock day after day); at the first that falls, what
+// the file wrote is taken back and the file judged.  Standard input, and
+// any file that is not a regular one, is held.
 void write_file(char* name) {
     begin_quote_run(run, options, 1, &name);
     if (!is_regular_file(name)) {

@@ -83,7 +83,7 @@ const char* end_text(line_end end) {
 
 // The key of a price beside its date: the bare symbol and the currency as
 // the format writes them.
-void keep_price(update_state& u, const quote& price, const price_writer& writer, bool from_file) {
+void keep_price(update_state& u, const quote& price, price_writer& writer, bool from_file) {
     byte symbol[quote_symbol_limit];
     int n = written_symbol(writer, price, symbol);
     u.prices.push_back({day_of(price.date), symbol_index(u.symbols, text_view(symbol, n)),
@@ -102,7 +102,7 @@ void keep_price(update_state& u, const quote& price, const price_writer& writer,
     end_run(1);
 }
 
-void begin_file_reading(update_state& u, quote_file& file) {
+void begin_file_reading(const update_state& u, quote_file& file) {
     begin_quote_file(file, u.file, "", nullptr);
     if (!u.csv)
         take_as_price_file(file);
@@ -110,7 +110,7 @@ void begin_file_reading(update_state& u, quote_file& file) {
 
 // The file's lines: its prices, each with the lines after it, and what
 // stands before the first.  Any line that is none of these stops the run.
-void read_price_file(update_state& u, const price_writer& writer) {
+void read_price_file(update_state& u, price_writer& writer) {
     open_read(input, u.file);
     check(at_file_written);
     struct stat st {};
@@ -200,7 +200,7 @@ void sort_prices(update_state& u) {
 
 // A stored price read again from its line, into q.
 void read_again(const update_state& u, const stored& p) {
-    begin_file_reading(const_cast<update_state&>(u), reread);
+    begin_file_reading(u, reread);
     text_view line = view_of(u.texts, p.at, p.line_length);
     while (line.length > 0 && (line.chars[line.length - 1] == '\n' || line.chars[line.length - 1] == '\r'))
         --line.length;
@@ -209,7 +209,7 @@ void read_again(const update_state& u, const stored& p) {
 }
 
 // A price as the messages show it: 150.25 USD, $150.25.
-std::string amount_of(const update_state& u, const stored& p, const price_writer& writer) {
+std::string amount_of(const update_state& u, const stored& p, price_writer& writer) {
     read_again(u, p);
     std::string price = string_of(q.price_text);
     std::string currency = string_of(written_currency(writer, q));
@@ -229,7 +229,7 @@ std::string value_of(const update_state& u, const stored& p) {
 }
 
 void tell_replaced(update_state& u, const stored& gone, const stored& stays,
-                   const price_writer& writer, bool quiet) {
+                   price_writer& writer, bool quiet) {
     if (++u.replaced > prices_told || quiet)
         return;
     std::string was = amount_of(u, gone, writer), now = amount_of(u, stays, writer);
@@ -250,7 +250,7 @@ void write_texts(line_file& out, const std::string& texts, size_t at, size_t len
 
 // Of a date, symbol and currency, the price that stays: the last input's,
 // or the file's last.  What stays of the file's lines goes to out.
-void merge(update_state& u, const price_writer& writer, bool quiet, line_file& out) {
+void merge(update_state& u, price_writer& writer, bool quiet, line_file& out) {
     auto& all = u.prices;
     for (size_t first = 0; first < all.size();) {
         size_t end = first + 1;
