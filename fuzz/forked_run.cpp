@@ -36,7 +36,7 @@ bool in_child = false;
 std::string work;
 
 [[noreturn]] void run_in_child(const std::string& dir, const std::vector<std::string>& args,
-                               const std::string& input, int out) {
+                               const std::string& input, int out, int messages) {
     in_child = true;
     __sanitizer_set_death_callback(nullptr);
     for (int s : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGALRM, SIGINT, SIGTERM})
@@ -46,6 +46,7 @@ std::string work;
     int in = faults::detail::bytes_on_fd(input);
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
+    dup2(messages, STDERR_FILENO);
     alarm(5);
     std::vector<std::string> texts = args;
     std::vector<char*> argv;
@@ -90,8 +91,9 @@ std::string begin_runs() {
 faults::ending run(const std::string& dir, const std::vector<std::string>& args,
                    const std::string& input) {
     faults::ending e;
-    int out = memfd_create("console", 0);
-    if (out < 0)
+    // The standard error is kept, to be shown with a sanitizer's report.
+    int out = memfd_create("console", 0), messages = memfd_create("messages", 0);
+    if (out < 0 || messages < 0)
         std::abort();
     std::memset(shared_counters, 0, counter_count);
     // A machine short of processes for a moment is no failure of the tool.
@@ -102,11 +104,12 @@ faults::ending run(const std::string& dir, const std::vector<std::string>& args,
     if (pid < 0) {
         std::fprintf(stderr, "%s: no process for the run, input skipped\n", args[0].c_str());
         close(out);
+        close(messages);
         e.status = 0;
         return e;
     }
     if (pid == 0)
-        run_in_child(dir, args, input, out);
+        run_in_child(dir, args, input, out, messages);
     // The fuzzer's own timer interrupts the wait now and then.
     int wstatus = 0;
     while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
@@ -117,9 +120,13 @@ faults::ending run(const std::string& dir, const std::vector<std::string>& args,
     if (WIFSIGNALED(wstatus))
         e.signal = WTERMSIG(wstatus);
     e.out = faults::read_file("/proc/self/fd/" + std::to_string(out)).value_or("");
+    std::string said = faults::read_file("/proc/self/fd/" + std::to_string(messages)).value_or("");
     close(out);
-    if (e.status == sanitizer_status)
+    close(messages);
+    if (e.status == sanitizer_status) {
+        std::fputs(said.c_str(), stderr);
         broken(args[0].c_str(), "a sanitizer report (above)", e);
+    }
     return e;
 }
 

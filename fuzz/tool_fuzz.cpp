@@ -5,7 +5,9 @@
 //
 // The input: its first byte k, then k bytes of a second part, then the main
 // file.  The second part is winnower's control list, linecut's search text,
-// or an older backup for gaintotal; the main file is the tool's input.
+// an older backup for gaintotal, or revalue's quote file; the main file is
+// the tool's input (revalue's holdings).  A tool with Unix conventions gets
+// its input and its second file as arguments.
 #include <unistd.h>
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 namespace {
 
 const faults::tool_profile* profile = nullptr;
+bool unix_conventions = false;
 std::string work;  // the directory the runs take place in
 
 std::string path(const char* name) { return work + "/" + name; }
@@ -35,6 +38,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (auto& p : faults::profiles)
         if (std::strcmp(p.tool, TOOL_NAME) == 0)
             profile = &p;
+    for (auto& p : faults::unix_profiles)
+        if (std::strcmp(p.tool, TOOL_NAME) == 0)
+            profile = &p, unix_conventions = true;
     if (profile == nullptr)
         std::abort();
     work = forked::begin_runs();
@@ -67,10 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> args = {profile->tool};
     if (!profile->answers)
         args.push_back(profile->input);
+    if (unix_conventions)
+        args.push_back(profile->control);
     faults::ending e = forked::run(work, args, answers);
-    std::string rule = faults::ending_rule(e);
-    if (rule.empty())
-        rule = faults::files_rule(*profile, e, faults::files_after(*profile, work, before));
+    faults::run_files after = faults::files_after(*profile, work, before);
+    std::string rule = unix_conventions ? faults::unix_files_rule(*profile, e, after)
+                                        : faults::ending_rule(e);
+    if (rule.empty() && !unix_conventions)
+        rule = faults::files_rule(*profile, e, after);
     if (!rule.empty())
         forked::broken(profile->tool, rule, e);
     return 0;

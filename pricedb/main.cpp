@@ -100,16 +100,8 @@ int take_options(int argc, char** argv) {
                 if (*update_name == '\0')
                     usage_error(usage_text, "-u: empty file name", "");
                 break;
-            case 'h':
-                give_help(usage_text, help_text);
-            case 'V':
-                give_version();
-            case ':':
-                usage_error(usage_text, "option needs an argument",
-                            whole_text(getopt_option_named(argv[optind - 1])));
             default:
-                usage_error(usage_text, "unknown option",
-                            whole_text(getopt_option_named(argv[optind - 1])));
+                end_by_option(c, usage_text, help_text, argv);
         }
     }
     // A file of prices kept for beancount is named so.
@@ -198,7 +190,7 @@ void write_file(char* name) {
     if (!is_regular_file(name)) {
         hold_prices();
     } else if (!can_take_back(console_out) || !written_ahead()) {
-        if (symbols_rise(whole_text(name), options, writer))
+        if (symbols_rise(name, options, writer))
             write_prices();
         else
             hold_prices();

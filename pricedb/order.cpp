@@ -15,9 +15,6 @@ std::string string_of(text_view t) {
     return std::string(reinterpret_cast<const char*>(t.chars), static_cast<size_t>(t.length));
 }
 
-// The file read by the judge of its order, apart from the run's.
-line_file judged;
-
 }  // namespace
 
 int32_t symbol_index(symbol_table& table, text_view symbol) {
@@ -31,20 +28,15 @@ int32_t symbol_index(symbol_table& table, text_view symbol) {
     return table.last_index;
 }
 
-bool symbols_rise(text_view name, const quote_options& options, price_writer& writer) {
-    open_read(judged, name);
-    if (io_result() != 0)
-        return false;
-    static quote_file file;
+bool symbols_rise(char* name, const quote_options& options, price_writer& writer) {
+    // Apart from the run that writes: its own file and state.
+    static quote_run judged;
     static quote q;
-    begin_quote_file(file, name, options.symbol, options.has_date ? &options.date : nullptr);
+    begin_silent_quote_run(judged, options, 1, &name);
     symbol_table symbols;
     std::vector<int32_t> last_days;
     bool rise = true;
-    line_text line;
-    while (rise && next_line(judged, line)) {
-        if (read_quote_line(file, line.text, line.whole, q) != quote_kind::price)
-            continue;
+    while (rise && next_quote(judged, q)) {
         byte made[line_room];
         written why = written::line;
         if (make_price_line(writer, q, made, why) < 0)
@@ -56,8 +48,8 @@ bool symbols_rise(text_view name, const quote_options& options, price_writer& wr
         rise = day >= last_days[symbol];
         last_days[symbol] = day;
     }
-    close_file(judged);
-    return io_result() == 0 && rise;
+    leave_quote_run(judged);
+    return rise;
 }
 
 void hold_price(held_prices& held, const quote& q, text_view line) {

@@ -27,9 +27,8 @@ int32_t symbol_index(symbol_table& table, text_view symbol);
 
 /// True when no symbol's date falls from one of its prices to its next in
 /// the named file, whose prices are read silently as the run will read
-/// them (only those that the writer writes count).  False too when the
-/// file cannot be read: the run tells why.
-bool symbols_rise(text_view name, const quote_options& options, price_writer& writer);
+/// them (only those that the writer writes count).
+bool symbols_rise(char* name, const quote_options& options, price_writer& writer);
 
 /// The prices of a file held to be written in order: their lines one after
 /// another in lines.

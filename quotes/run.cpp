@@ -1,6 +1,7 @@
 // The run of a tool over quote files: the options every such tool takes,
 // each file read through the reader, and the messages about the files.
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "reader_internal.h"
@@ -12,6 +13,9 @@ constexpr int name_limit = 255;
 
 struct run_state {
     line_file input;
+    utf16_text text;  // the input, when it is UTF-16
+    bool utf16;
+    line_end last_end;  // of the line read last
     quote_file file;
     quote_options options;
     char** names;
@@ -27,6 +31,7 @@ struct run_state {
     bool left;
     // Read again: the lines up to this one were told the first time.
     int64_t told_through;
+    bool silent;  // a first pass over a file: nothing is told
 };
 
 static_assert(sizeof(run_state) <= quote_run_room, "a run's state is too large for its room");
@@ -40,14 +45,20 @@ const run_state& state_of(const quote_run& run) {
 char standard_input_name[] = "-";
 char* standard_input_names[] = {standard_input_name};
 
+// A message of the run, unless it is a silent one.
+void say(const run_state& r, std::initializer_list<text_view> parts) {
+    if (!r.silent)
+        tell(parts);
+}
+
 // "NAME:LINE: " as a message begins it; the line's number is put in number.
-void tell_at(text_view name, int64_t line, bstring<20>& number, text_view reason, text_view field,
-             bool cut) {
+void tell_at(const run_state& r, int64_t line, bstring<20>& number, text_view reason,
+             text_view field, bool cut) {
     int_to_text(line, 0, number);
     if (field.length == 0)
-        tell({name, ":", number, ": ", reason});
+        say(r, {r.name, ":", number, ": ", reason});
     else
-        tell({name, ":", number, ": ", reason, ": \"", field, cut ? "...\"" : "\""});
+        say(r, {r.name, ":", number, ": ", reason, ": \"", field, cut ? "...\"" : "\""});
 }
 
 // The reason of the line read last, when it is one of those to tell.
@@ -55,7 +66,7 @@ void tell_fault(run_state& r, text_view reason, text_view field, bool cut) {
     if (r.file.line_number <= r.told_through || !count_quote_fault(r.file, r.options.quiet))
         return;
     bstring<20> number;
-    tell_at(r.name, r.file.line_number, number, reason, field, cut);
+    tell_at(r, r.file.line_number, number, reason, field, cut);
 }
 
 // A failure of the file pending: told with the system's text, and taken.
@@ -64,16 +75,89 @@ bool told_failure(run_state& r) {
         return false;
     const char* failure = io_failure_text();
     io_result();  // nothing is written while a failure is pending
-    tell({r.name, ": ", whole_text(failure)});
+    say(r, {r.name, ": ", whole_text(failure)});
     r.status = 1;
     return true;
 }
 
-bool open_next_file(run_state& r) {
+constexpr byte ctrl_z = 26;
+
+// Whether a Ctrl-Z ended the file and more text follows it, which is not
+// read: bytes other than Ctrl-Z, line ends and blanks.
+bool text_after_ctrl_z(run_state& r) {
+    if (r.utf16)
+        return r.text.text_after_ctrl_z;
+    text_view ahead = lines_ahead(r.input);
+    if (ahead.length == 0 || ahead.chars[0] != ctrl_z)
+        return false;
+    for (text_view bytes = ahead; next_bytes(r.input, bytes);)
+        for (int i = 0; i < bytes.length; ++i)
+            if (bytes.chars[i] != ctrl_z && bytes.chars[i] != '\r' && bytes.chars[i] != '\n' &&
+                !is_blank(bytes.chars[i]))
+                return true;
+    return false;
+}
+
+// The ends of a file, its opening and what a line without a price says
+// are kept out of the usual line's way (bench/run's pricedb row, where the
+// run is built into one loop).
+// A file of lines that gave no price at all is a failure: a header alone,
+// empty lines and the end marker (a !PICKED of no stock) are not.
+void tell_no_price(run_state& r) {
+    bool held_lines = r.prices > 0 || r.file.reader.fault_count > 0 || r.file.reader.silent_lines > 0;
+    if (r.left || r.prices > r.refused || !held_lines)
+        return;
+    say(r, {r.name, ": no line gave a price"});
+    r.status = 1;
+}
+
+[[gnu::noinline]] void end_file(run_state& r) {
+    if (told_failure(r))
+        r.left = true;
+    if (nul_read(r.input)) {
+        say(r, {r.name, ": not a text file"});
+        r.status = 1;
+        r.left = true;
+    } else if (r.file.header && text_after_ctrl_z(r)) {
+        // The Ctrl-Z stands on the last line read, or on the next one.
+        bool on_last = r.last_end == line_end::none && r.file.line_number > 0;
+        bstring<20> number;
+        tell_at(r, r.file.line_number + (on_last ? 0 : 1), number,
+                "a Ctrl-Z ends the file here", "", false);
+    }
+    int64_t untold = untold_quote_faults(r.file, r.options.quiet);
+    if (untold > 0) {
+        bstring<20> number;
+        int_to_text(untold, 0, number);
+        say(r, {r.name, ": ", number, r.options.quiet ? " line" : " more line",
+              untold == 1 ? " gave no price" : "s gave no price"});
+    }
+    tell_no_price(r);
+    close_file(r.input);
+    io_result();
+    r.reading = false;
+}
+
+// The encoding of the open file, from its first bytes: UTF-16 with its
+// byte-order mark, else bytes as they stand, which a NUL byte tells are no
+// text: then nothing of the file is read.
+void begin_text(run_state& r) {
+    bool big_endian = false;
+    r.utf16 = is_utf16(bytes_ahead(r.input, 2), big_endian);
+    if (r.utf16) {
+        begin_utf16(r.text, big_endian);
+        return;
+    }
+    stop_at_nul(r.input);
+    if (nul_read(r.input))
+        end_file(r);
+}
+
+[[gnu::noinline]] bool open_next_file(run_state& r) {
     const char* argument = r.names[r.next++];
     r.name = whole_text(argument);
     if (r.name.length > name_limit) {
-        tell({r.name, ": file name longer than 255 characters"});
+        say(r, {r.name, ": file name longer than 255 characters"});
         r.status = 1;
         return false;
     }
@@ -83,40 +167,31 @@ bool open_next_file(run_state& r) {
         return false;
     begin_quote_file(r.file, path, r.options.symbol, r.options.has_date ? &r.options.date : nullptr);
     r.reading = true;
+    r.last_end = line_end::none;
     r.prices = r.refused = 0;
     r.left = false;
     r.told_through = 0;
+    begin_text(r);
     return true;
 }
 
-// A file of lines that gave no price at all is a failure: a header alone,
-// empty lines and the end marker (a !PICKED of no stock) are not.
-void tell_no_price(run_state& r) {
-    bool held_lines = r.prices > 0 || r.file.reader.fault_count > 0 || r.file.reader.silent_lines > 0;
-    if (r.left || r.prices > r.refused || !held_lines)
+// A first line that names columns, not those a price needs: the names
+// looked for and those the file gives.
+void tell_unreadable_header(run_state& r) {
+    bstring<20> number;
+    int_to_text(r.file.line_number, 0, number);
+    text_view reason = whole_text(quote_fault_text(r.file.fault));
+    if (r.file.fault == quote_fault::date_needed) {
+        say(r, {r.name, ":", number, ": ", reason});
         return;
-    tell({r.name, ": no line gave a price"});
-    r.status = 1;
-}
-
-void end_file(run_state& r) {
-    if (told_failure(r))
-        r.left = true;
-    int64_t untold = untold_quote_faults(r.file, r.options.quiet);
-    if (untold > 0) {
-        bstring<20> number;
-        int_to_text(untold, 0, number);
-        tell({r.name, ": ", number, r.options.quiet ? " line" : " more line",
-              untold == 1 ? " gave no price" : "s gave no price"});
     }
-    tell_no_price(r);
-    close_file(r.input);
-    io_result();
-    r.reading = false;
+    byte names[quote_header_room];
+    say(r, {r.name, ":", number, ": ", reason, ": ",
+          text_view(names, header_names(r.file, names, sizeof names))});
 }
 
 // What a line that gave no price says: true when the file can be read on.
-bool told_line(run_state& r, quote_kind kind) {
+[[gnu::noinline]] bool told_line(run_state& r, quote_kind kind) {
     switch (kind) {
         case quote_kind::fault:
             tell_fault(r, whole_text(quote_fault_text(r.file.fault)), r.file.fault_text,
@@ -124,11 +199,16 @@ bool told_line(run_state& r, quote_kind kind) {
             return true;
         case quote_kind::named:
             if (!r.options.quiet && r.file.line_number > r.told_through)
-                tell({r.name, ": symbol ", r.file.own_symbol, ", from the file's name"});
+                say(r, {r.name, ": symbol ", r.file.own_symbol, ", from the file's name"});
             return true;
+        case quote_kind::unreadable:
+            tell_unreadable_header(r);
+            r.status = 1;
+            r.left = true;
+            return false;
         case quote_kind::unnamed: {
             bstring<20> number;
-            tell_at(r.name, r.file.line_number, number, "no symbol column: give the symbol with -s",
+            tell_at(r, r.file.line_number, number, "no symbol column: give the symbol with -s",
                     "", false);
             r.status = 1;
             r.left = true;
@@ -177,6 +257,13 @@ void begin_quote_run(quote_run& run, const quote_options& options, int count, ch
     r.next = 0;
     r.reading = false;
     r.status = 0;
+    r.silent = false;
+}
+
+void begin_silent_quote_run(quote_run& run, const quote_options& options, int count,
+                            char** names) {
+    begin_quote_run(run, options, count, names);
+    state_of(run).silent = true;
 }
 
 // Performance-critical: every price of pricedb and pricechart comes this
@@ -191,10 +278,11 @@ bool next_quote(quote_run& run, quote& q) {
             continue;
         }
         line_text line;
-        if (!next_line(r.input, line)) {
+        if (!(r.utf16 ? next_utf16_line(r.text, r.input, line) : next_line(r.input, line))) {
             end_file(r);
             continue;
         }
+        r.last_end = line.end;
         quote_kind kind = read_quote_line(r.file, line.text, line.whole, q);
         if (kind == quote_kind::price) {
             ++r.prices;
@@ -213,7 +301,7 @@ void refuse_quote(quote_run& run, text_view reason, text_view field, bool for_sy
         return;
     }
     // One message in place of one a line: each would say the same.
-    tell({r.name, ": ", reason, ": \"", field, "\", the symbol of every line: give -s SYMBOL"});
+    say(r, {r.name, ": ", reason, ": \"", field, "\", the symbol of every line: give -s SYMBOL"});
     r.status = 1;
     r.left = true;
     end_file(r);
@@ -222,6 +310,16 @@ void refuse_quote(quote_run& run, text_view reason, text_view field, bool for_sy
 int quote_run_status(const quote_run& run) { return state_of(run).status; }
 
 bool quote_dates_fell(const quote_run& run) { return state_of(run).file.dates_fell; }
+
+void leave_quote_run(quote_run& run) {
+    run_state& r = state_of(run);
+    if (r.reading) {
+        close_file(r.input);
+        io_result();
+        r.reading = false;
+    }
+    r.next = r.count;
+}
 
 void read_file_again(quote_run& run) {
     run_state& r = state_of(run);

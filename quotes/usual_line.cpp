@@ -117,6 +117,10 @@ bool find_fields(const quote_file& file, const byte* c, int length, span& symbol
         symbol = {quoted, first - 2 * quoted};
         date = {first + 1 + quoted, second - first - 1 - 2 * quoted};
         price = {second + 1 + quoted, end - second - 1 - 2 * quoted};
+        // A short plain price before another field may be the first part
+        // of 1,234.50 outside quotes, which the rule tells.
+        if (!quoted && end < length && price.length <= 4)
+            return false;
     } else {
         if (file.reader.symbol_column >= 0)
             symbol = field_at(used_ends, file.reader.symbol_column, quoted);
@@ -289,9 +293,24 @@ void date_key(const byte* p, int n, uint64_t (&key)[2]) {
     key[1] = word_at(p + 8) & low_bytes(n - 8);
 }
 
+// A line with more commas than its header has fields, whatever quotes
+// they stand in: it may have more fields than the header names, which the
+// rule tells.
+bool may_pass_the_header(const quote_file& file, text_view line) {
+    int commas = 0;
+    for (int i = 0; i < line.length; ++i)
+        commas += line.chars[i] == ',';
+    return commas >= file.reader.header_fields;
+}
+
 }  // namespace
 
 bool read_usual_quote_line(quote_file& file, text_view line, quote& q) {
+    // A header that parts the fields by ";" or tabs (decimal commas) or
+    // names no date column (-d gives it) leaves its lines to the rule, and
+    // so does a line that may have more fields than its header names.
+    if (file.header && (!file.reader.usual_shape || may_pass_the_header(file, line)))
+        return false;
     const byte* c = line.chars;
     span symbol{0, 0}, date{0, 0}, price{0, 0};
     if (!find_fields(file, c, line.length, symbol, date, price))

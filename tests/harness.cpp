@@ -18,26 +18,6 @@
 
 namespace harness {
 
-namespace {
-
-// The standard output of a command of the shell; its exit status goes to
-// status when one is given.
-std::string capture_output(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    int ended = pclose(p);
-    if (status != nullptr)
-        *status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
-    return out;
-}
-
-}  // namespace
 
 scratch::scratch() {
     const char* tmp = std::getenv("TMPDIR");
@@ -90,6 +70,35 @@ std::vector<std::string> scratch::names() const {
     closedir(d);
     std::sort(result.begin(), result.end());
     return result;
+}
+
+namespace {
+
+// What a command of the shell writes on its standard output, and its status.
+shell_result command_output(const std::string& command) {
+    shell_result r;
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr)
+        return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+        r.out.append(buffer, n);
+    int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+}  // namespace
+
+shell_result shell(const scratch& dir, const std::string& command) {
+    return command_output("cd '" + dir.path + "' && PATH='" + TOOLS_BIN_DIR + "':$PATH && { " +
+                          command + "\n} 2>&1");
+}
+
+bool installed(const char* program) {
+    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
 }
 
 std::string tool_path(const std::string& tool) { return std::string(TOOLS_BIN_DIR) + "/" + tool; }
@@ -186,13 +195,6 @@ std::vector<std::string> strace_injecting(const std::string& inject) {
             "trace=fsync,link,linkat,rename,renameat,renameat2", "-e", "inject=" + inject};
 }
 
-run_result shell(const scratch& dir, const std::string& command) {
-    run_result r;
-    r.out = capture_output("cd '" + dir.path + "' && PATH='" + TOOLS_BIN_DIR + "':$PATH && { " +
-                               command + "\n} 2>&1",
-                           &r.status);
-    return r;
-}
 
 std::string show(const std::string& bytes) {
     std::string s;
@@ -248,6 +250,8 @@ std::string quote(const std::string& s) {
     }
     return q + "'";
 }
+
+std::string capture_output(const std::string& command) { return command_output(command).out; }
 
 int terminal_count = 0;
 

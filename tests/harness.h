@@ -53,9 +53,20 @@ run_result run(const scratch& dir, const std::string& tool, const std::vector<st
 /// fsync, link and rename fail as inject says ("fsync:error=EIO").
 std::vector<std::string> strace_injecting(const std::string& inject);
 
-/// A command of the shell in dir, the built tools first on the PATH: its
-/// standard output and standard error together, and its exit status.
-run_result shell(const scratch& dir, const std::string& command);
+/// What a command of the shell gave: its standard output and error together,
+/// and its exit status.
+struct shell_result {
+    std::string out;
+    int status = -1;
+};
+
+/// Runs a command of the shell in dir, the built tools first on the PATH
+/// (for the real clients the tests read the tools' output with, and for
+/// pipelines of the tools).
+shell_result shell(const scratch& dir, const std::string& command);
+
+/// Whether the shell finds a program of that name.
+bool installed(const char* program);
 
 /// A readable dump of bytes: printable characters as they are, others as <hex>.
 std::string show(const std::string& bytes);

@@ -48,12 +48,8 @@ std::string unquoted(const std::string& s) {
     return s.size() >= 2 && s.front() == '"' && s.back() == '"' ? s.substr(1, s.size() - 2) : s;
 }
 
+using harness::installed;
 using harness::shell;
-
-bool installed(const char* program) {
-    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
 
 std::vector<std::string> split(const std::string& text, char at) {
     std::vector<std::string> parts;
