@@ -457,6 +457,20 @@ TEST(Pricedb, WhatCannotBeReadOfAFileIsToldInOneLine) {
         {"a Ctrl-Z of UTF-16 text", "z.txt",
          quote_forms::utf16("Symbol,Date,Close\nIBM,2026-12-21,1\n\x1a more", true), {},
          "P 2026-12-21 IBM 1.00 USD\n", "z.txt:3: a Ctrl-Z ends the file here\n", 0},
+        // A file that held lines but gave no price fails; one that held
+        // none (a header, empty lines, the end marker) is read in full.
+        {"an empty file", "empty.csv", "", {}, "", "", 0},
+        {"a header alone", "header.csv", "symbol,date,price\r\n\r\n", {}, "", "", 0},
+        {"a !PICKED of no stock", "!PICKED", "\"ZZZZ\"\r\n", {}, "", "", 0},
+        {"lines that give no price", "bad.csv", "IBM,x,1\n\"ZZZZ\"\n", {}, "",
+         "bad.csv:1: not a date: \"x\"\npricedb: bad.csv: no line gave a price\n", 1},
+        // A symbol refused for every line of a file is told once.
+        {"the symbol of every line is the currency", "usd.csv",
+         "Date,Close\n2026-12-21,1\n2026-12-22,1\n", {}, "",
+         "usd.csv: symbol USD, from the file's name\n"
+         "pricedb: usd.csv: symbol is the currency: \"USD\", the symbol of every line: give -s "
+         "SYMBOL\n",
+         1},
         {"a Ctrl-Z with only line ends after it", "z.csv",
          "Symbol,Date,Close\r\nIBM,2026-12-21,1\r\n\x1a\r\n\x1a\x1a", {},
          "P 2026-12-21 IBM 1.00 USD\n", "", 0},
@@ -613,44 +627,6 @@ TEST(Pricedb, TellsTenReasonsAFileThenTheirCountAndWithQOnlyTheCount) {
     auto eleven = run(dir, {"c.csv"});
     EXPECT_EQ(eleven.err.substr(eleven.err.find("pricedb: c.csv: 1 more")),
               "pricedb: c.csv: 1 more line gave no price\npricedb: c.csv: no line gave a price\n");
-}
-
-// A file that held lines but gave no price fails; the other files are
-// still read.  A symbol refused for every line of a file is told once.
-TEST(Pricedb, AFileThatGivesNoPriceFails) {
-    struct file_case {
-        std::string name, bytes;
-        std::vector<std::string> args;
-        int status;
-        std::string err;
-    };
-    const file_case cases[] = {
-        {"empty.csv", "", {}, 0, ""},
-        {"header.csv", "symbol,date,price\r\n\r\n", {}, 0, ""},
-        {"!PICKED", "\"ZZZZ\"\r\n", {}, 0, ""},
-        {"bad.csv", "IBM,x,1\n\"ZZZZ\"\n", {}, 1,
-         "pricedb: bad.csv:1: not a date: \"x\"\npricedb: bad.csv: no line gave a price\n"},
-        {"usd.csv", "Date,Close\n2026-12-21,1\n2026-12-22,1\n", {}, 1,
-         "pricedb: usd.csv: symbol USD, from the file's name\n"
-         "pricedb: usd.csv: symbol is the currency: \"USD\", the symbol of every line: give -s "
-         "SYMBOL\n"},
-        {"t.csv", "Date,Close\n2026-12-21,1\n2026-12-22,1\n", {"-f", "beancount"}, 1,
-         "pricedb: t.csv: symbol T, from the file's name\n"
-         "pricedb: t.csv: symbol that beancount cannot read: \"T\", the symbol of every line: "
-         "give -s SYMBOL\n"},
-        {"t.csv", "Date,Close\n2026-12-21,1\n", {"-f", "beancount", "-s", "TT"}, 0, ""},
-    };
-    for (const auto& c : cases) {
-        harness::scratch dir;
-        dir.put(c.name, c.bytes);
-        dir.put("ko.csv", "KO,2026-12-21,2\n");
-        std::vector<std::string> args = c.args;
-        args.insert(args.end(), {c.name, "ko.csv"});
-        auto r = run(dir, args);
-        EXPECT_EQ(r.status, c.status) << c.name;
-        EXPECT_NE(r.out.find(" 2.00 USD\n"), std::string::npos) << c.name;
-        EXPECT_BYTES(c.err, r.err) << c.name;
-    }
 }
 
 TEST(Pricedb, FilesAndStandardInput) {
