@@ -162,6 +162,9 @@ void note_passed(file_state& f, int count);
 /// its buffer had reached the file, which is cut back to the end of the
 /// last whole line written (or, with whole_output, to where the run began).
 void cut_back_failed(file_state& f, int done);
+/// Cuts the last back bytes off the regular file f writes (nothing for any
+/// other file): the bytes of this run that reached it past where it is to end.
+void cut_back_by(file_state& f, uint64_t back);
 /// Creates the named file, which must not exist yet, for writing, readable
 /// by its owner only; it is removed at any end of the run until
 /// forget_temporary is called.

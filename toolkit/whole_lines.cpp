@@ -36,6 +36,13 @@ off_t regular_file_end(const file_state& f) {
 
 }  // namespace
 
+void cut_back_by(file_state& f, uint64_t back) {
+    off_t end = back > 0 ? regular_file_end(f) : -1;
+    // The failure is what the run tells: a cut that fails too adds nothing.
+    if (end >= 0 && static_cast<uint64_t>(end) >= back)
+        (void)!ftruncate(f.fd, end - static_cast<off_t>(back));
+}
+
 void note_passed(file_state& f, int count) {
     int64_t tail = after_last_line_end(f.chunk(), count);
     f.line_tail = tail >= 0 ? static_cast<uint64_t>(tail) : f.line_tail + static_cast<uint64_t>(count);
@@ -46,10 +53,7 @@ void cut_back_failed(file_state& f, int done) {
     uint64_t back = f.whole_output ? f.passed + static_cast<uint64_t>(done)
                     : tail >= 0    ? static_cast<uint64_t>(tail)
                                    : f.line_tail + static_cast<uint64_t>(done);
-    off_t end = back > 0 ? regular_file_end(f) : -1;
-    // The failure is what the run tells: a cut that fails too adds nothing.
-    if (end >= 0 && static_cast<uint64_t>(end) >= back)
-        (void)!ftruncate(f.fd, end - static_cast<off_t>(back));
+    cut_back_by(f, back);
     f.line_tail = 0;
 }
 

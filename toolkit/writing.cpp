@@ -111,10 +111,10 @@ void pass_on(file_state& f, int count) {
         uint64_t reached = f.passed + static_cast<uint64_t>(done);
         if (unix_tool != nullptr) {
             cut_back_failed(f, done);
-        } else if (reached % file_block_size != 0 && !f.device) {
-            uint64_t kept = reached / file_block_size * file_block_size;
-            // Not every file can be cut (a pipe); there is nothing more to do then.
-            (void)!ftruncate(f.fd, static_cast<off_t>(kept));
+        } else {
+            // Counted back from where the file ends, not from its start: a
+            // standard output opened with >> keeps what it held before.
+            cut_back_by(f, reached % file_block_size);
         }
         f.passed = reached;
         f.pending = 0;
