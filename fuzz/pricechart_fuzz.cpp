@@ -2,7 +2,8 @@
 // through the toolkit's reader of quote files into the series, as the
 // program reads a file, and both the chart and the terminal's lines are
 // drawn, in any of the styles (log axes, side by side) and with a
-// currency of the file's own now and then.  Whatever the symbols and prices, the chart must be text
+// currency of the file's own now and then, with the portfolio of a few
+// holdings of the symbols read above them.  Whatever the symbols and prices, the chart must be text
 // that XML takes (UTF-8, no control character but the line end) with its markup balanced, and each
 // terminal line must reach no terminal control.
 #include <cstdint>
@@ -64,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      size % 2 == 0 ? &default_date : nullptr);
     series_set set;
     set.currency = size % 13 < 6 ? "USD" : "EUR";
+    keep_symbols(set, {"IBM", "T"});
     bool odd = false;
     for (size_t start = size > 0 ? 1 : 0; start < bytes.size();) {
         size_t end = bytes.find_first_of("\r\n", start);
@@ -85,12 +87,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     finish_series(set);
     if (set.charted.empty())
         return 0;
+    // Holdings of the first symbols, bought about their first close, and
+    // of the file's own symbol, which may be past the charted ones.
+    std::vector<portfolio_holding> holdings;
+    for (size_t i = 0; i < set.charted.size() && i < 4; ++i)
+        holdings.push_back({set.charted[i].symbol, i % 2 == 0 ? "100" : "0.0000000001",
+                            set.charted[i].closes.front().day + static_cast<int32_t>(i) - 1,
+                            i == 3 ? 0 : 999999});
+    holdings.push_back({"IBM", "999999999999.9999999999", 0, 1});
+    std::vector<holding_fate> fates;
+    portfolio_series portfolio = value_portfolio(set, holdings, fates);
     if (style.side_by_side) {
         set = side_by_side(set);
         if (set.charted.front().closes.empty())
             return 0;
     }
-    check_chart(chart_svg(set, style));
-    check_lines(sparkline_lines(set, width, size % 3 == 0));
+    check_chart(chart_svg(set, style, &portfolio));
+    check_lines(sparkline_lines(set, width, size % 3 == 0, &portfolio));
     return 0;
 }

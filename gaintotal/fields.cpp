@@ -81,4 +81,8 @@ bool is_percentage_line(text_view line) {
                                                starts_with(line, at, loss_tail, tail_length));
 }
 
+bool is_closing_line(text_view line) {
+    return is_totals_line(line) || is_difference_line(line) || is_percentage_line(line);
+}
+
 }  // namespace gaintotal

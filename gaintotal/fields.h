@@ -37,5 +37,7 @@ bool is_difference_line(text_view line);
 /// an optional "-", digits, ".", one digit and gain_tail or loss_tail (a
 /// number is an optional "-" and digits).
 bool is_percentage_line(text_view line);
+/// Any one of the three: revalue and pricechart pass over them in silence.
+bool is_closing_line(text_view line);
 
 }  // namespace gaintotal

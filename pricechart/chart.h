@@ -73,6 +73,14 @@ struct series_set {
     std::vector<int32_t> next_names;
     /// How many symbols past the charted ones were seen.
     int further_symbols = 0;
+    /// Symbols whose closes in the set's currency are kept even past the
+    /// charted ones (the held stocks of -H), in sorted order; their series
+    /// are in kept, found by name through name_kept and by symbol through
+    /// kept_of_symbol (-1: none yet).
+    std::vector<std::string> kept_symbols;
+    std::vector<int32_t> kept_of_symbol;
+    std::vector<price_series> kept;
+    std::vector<int32_t> name_kept;
 };
 
 /// Adds a close of symbol in currency (empty: the set's) with the text of
@@ -87,6 +95,12 @@ void add_close(series_set& set, const quote& q);
 /// Puts every series in date order; of two closes of one date the later
 /// added is kept.
 void finish_series(series_set& set);
+/// Keeps the closes of these symbols in the set's currency whether they
+/// are charted or not; called before the closes are added.
+void keep_symbols(series_set& set, std::vector<std::string> symbols);
+/// The series of symbol in the set's currency, charted or kept; nullptr
+/// when no close gave one.
+const price_series* find_series(const series_set& set, std::string_view symbol);
 
 /// At most this many symbols are drawn side by side (-n).
 inline constexpr int max_side_by_side = 8;
@@ -94,6 +108,48 @@ inline constexpr int max_side_by_side = 8;
 /// dates that all of them have; their closes are empty when they share
 /// none.  The series left out are counted in further_symbols.
 series_set side_by_side(const series_set& set);
+
+// ---------------------------------------------------------------------------
+// The portfolio (-H)
+
+/// A holding as a holding line gives it.
+struct portfolio_holding {
+    std::string symbol;
+    std::string shares;  // as read_holding took them: an exact decimal
+    int32_t bought;      // the day, counted from 1970-01-01
+    int32_t cost;        // in whole units of the set's currency
+};
+
+/// Why a holding has no part in the portfolio.
+enum class holding_fate { counted, no_price, bought_after };
+
+/// The value of the holdings on each date that a held stock has a close:
+/// the sum, over the holdings bought on or before that date, of shares
+/// times the stock's last close on or before it, reckoned exactly; and the
+/// cost of those holdings.  A holding counts from the first of those dates
+/// on or after the day it was bought on which its stock has a close, and
+/// the series starts on the first date on which a holding counts and every
+/// holding bought by then does.
+struct portfolio_series {
+    std::string currency;           // the set's: costs and closes in it
+    std::vector<day_close> values;  // price: the value of the date
+    std::vector<day_close> costs;   // price: the cost, on the same dates
+    size_t holdings = 0;            // that count on the last date
+    size_t left_out = 0;            // whose stock has no price at all
+    /// The value of the first date, and the value, the cost and the gain
+    /// of the last, exact to the cent: 156799.38, 140890.00, 15909.38.
+    std::string first_value_text, value_text, cost_text, gain_text;
+    /// The gain in percent of the cost (not 0 for a gain that is not 0);
+    /// NaN for a cost that is not above 0.
+    double gain_percent = 0;
+};
+
+/// The portfolio of the holdings over the finished set's closes in its
+/// currency; fates gets what became of each holding.  Its values are empty
+/// when no holding counts on any date.
+portfolio_series value_portfolio(const series_set& set,
+                                 const std::vector<portfolio_holding>& holdings,
+                                 std::vector<holding_fate>& fates);
 
 // ---------------------------------------------------------------------------
 // Axes
@@ -166,6 +222,8 @@ std::string tick_percent_text(double percent, int decimals);
 /// ("+3.20%", "-0.41%", "+0.0001%", "<+0.000001%", "0.00%"); empty when
 /// first is 0.
 std::string change_text(double first, double last);
+/// A change already in percent, written by the same rule.
+std::string percent_text(double percent);
 /// The characters of a UTF-8 text (a stray byte counts as one).
 int char_count(std::string_view text);
 /// The length of the UTF-8 sequence of a printable character (no control
@@ -199,8 +257,10 @@ struct chart_style {
 int chart_height(int panels);
 /// The whole SVG document of the charted series (finished, each with a
 /// close; with side_by_side, those that side_by_side gave), with the count
-/// of symbols left out noted in its description.
-std::string chart_svg(const series_set& set, const chart_style& style = {});
+/// of symbols left out noted in its description; with a portfolio whose
+/// values are not empty, its panel above the others.
+std::string chart_svg(const series_set& set, const chart_style& style = {},
+                      const portfolio_series* portfolio = nullptr);
 
 // ---------------------------------------------------------------------------
 // The terminal
@@ -209,5 +269,8 @@ std::string chart_svg(const series_set& set, const chart_style& style = {});
 /// dates, sparkline of at least 8 cells, first -> last price in the
 /// series' currency, change; the
 /// dates are left out when the sparkline would have fewer cells.  With utf8
-/// false the sparkline is drawn in ASCII.
-std::string sparkline_lines(const series_set& set, int width, bool utf8);
+/// false the sparkline is drawn in ASCII.  A portfolio whose values are not
+/// empty comes first: its sparkline of the value, its last cost -> its last
+/// value, and the gain in percent of the cost.
+std::string sparkline_lines(const series_set& set, int width, bool utf8,
+                            const portfolio_series* portfolio = nullptr);

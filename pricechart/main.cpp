@@ -1,7 +1,8 @@
 // pricechart: reads quote files as pricedb does, through the run over
 // quote files, and draws each symbol's closes: as an SVG chart (prices.svg,
 // or -o FILE) or, with -t, as a sparkline a line on the terminal; with -n,
-// the symbols' changes side by side.  The chart is written to a temporary
+// the symbols' changes side by side; with -H, the value of a holdings
+// file's holdings above them.  The chart is written to a temporary
 // file beside its name and renamed over it once complete, so that a failed
 // run leaves no half chart.
 #include <getopt.h>
@@ -15,6 +16,8 @@
 #include <string>
 
 #include "chart.h"
+#include "fields.h"
+#include "holdings.h"
 #include "quotes.h"
 
 namespace {
@@ -26,8 +29,8 @@ constexpr int widest = 10000;
 constexpr int name_limit = 255;  // the longest file name the toolkit opens
 
 constexpr char usage_text[] =
-    "usage: pricechart [-o FILE] [-t] [-w COLUMNS] [-n] [-l] [-c CURRENCY] [-s SYMBOL]\n"
-    "                  [-d DATE] [-q] [FILE ...]\n"
+    "usage: pricechart [-o FILE] [-t] [-w COLUMNS] [-n] [-l] [-H HOLDINGS]\n"
+    "                  [-c CURRENCY] [-s SYMBOL] [-d DATE] [-q] [FILE ...]\n"
     "       pricechart --help | --version\n";
 constexpr char help_text[] =
     "  Draws the closing prices of quote files (the suite's quote listings, plain\n"
@@ -39,6 +42,8 @@ constexpr char help_text[] =
     "  -n           the symbols side by side (8 at most): their change in percent\n"
     "               from the first date that all of them have\n"
     "  -l           a logarithmic price axis\n"
+    "  -H HOLDINGS  a panel above the others: the value and the cost of the\n"
+    "               holdings of a holdings file on each date\n"
     "  -c CURRENCY  the currency of prices read without one (USD, drawn $)\n"
     "  -s SYMBOL    the symbol of every price read (else a symbol column's, or the\n"
     "               file name's up to its first \".\", blank or \"(\", upper-cased)\n"
@@ -59,6 +64,7 @@ struct options {
     bool terminal = false;
     int width = 0;  // 0: the terminal's
     chart_style style;
+    std::string holdings;  // -H: empty for none
     quote_options quotes;
 };
 
@@ -84,7 +90,7 @@ options read_options(int argc, char** argv) {
     };
     options o;
     opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, ":o:tw:nls:d:qc:", long_options, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, ":o:tw:nlH:s:d:qc:", long_options, nullptr)) != -1;) {
         if (take_quote_option(o.quotes, c, optarg, usage_text))
             continue;
         switch (c) {
@@ -109,11 +115,110 @@ options read_options(int argc, char** argv) {
             case 'l':
                 o.style.log_scale = true;
                 break;
+            case 'H':
+                o.holdings = optarg;
+                if (o.holdings.empty())
+                    usage_error(usage_text, "-H: empty file name", "");
+                break;
             default:
                 end_by_option(c, usage_text, help_text, argv);
         }
     }
+    bool quotes_in = optind == argc;
+    for (int i = optind; i < argc; ++i)
+        quotes_in = quotes_in || std::strcmp(argv[i], "-") == 0;
+    if (o.holdings == "-" && quotes_in)
+        usage_error(usage_text, "-H -: the standard input is read for quotes", "");
     return o;
+}
+
+// ---------------------------------------------------------------------------
+// The holdings of -H, read by the holding-line rule that revalue reads them
+// by.  A line that gaintotal would total and that is no holding is told.
+
+constexpr place at_holdings_read{0x0002, 0x0020};
+
+line_file holdings_in;
+
+std::string string_of(text_view t) {
+    return std::string(reinterpret_cast<const char*>(t.chars), static_cast<size_t>(t.length));
+}
+
+struct holdings_file {
+    std::string name;  // empty: no -H
+    std::vector<portfolio_holding> holdings;
+    std::vector<int64_t> lines;  // of each holding
+
+    void tell(int64_t line, const std::string& text) const {
+        say(name + ":" + std::to_string(line) + ": " + text);
+    }
+    std::vector<std::string> symbols() const {
+        std::vector<std::string> all;
+        for (const portfolio_holding& h : holdings)
+            all.push_back(h.symbol);
+        return all;
+    }
+    bool is_named(const std::string& file) const {
+        return !name.empty() && name != "-" && same_file(text_of(file), text_of(name));
+    }
+};
+
+holdings_file read_holdings(const std::string& name) {
+    holdings_file file{name, {}, {}};
+    if (name.empty())
+        return file;
+    if (name.size() > name_limit) {
+        say(name + ": file name longer than 255 characters");
+        end_run(1);
+    }
+    open_read(holdings_in, name == "-" ? text_view("") : text_of(name));
+    check(at_holdings_read);
+    holding_lines_read read = read_holding_lines(
+        holdings_in,
+        [&](int64_t number, const holding_line& h) {
+            file.holdings.push_back(
+                {string_of(h.name), string_of(h.shares), day_number(h.bought), h.cost});
+            file.lines.push_back(number);
+        },
+        [&](int64_t number, text_view text) {
+            if (!gaintotal::is_closing_line(text))
+                file.tell(number, "not a holding (shares or date not read): left out");
+        });
+    check(at_holdings_read);
+    if (int64_t at = ctrl_z_line(holdings_in, read); at > 0)
+        file.tell(at, "a Ctrl-Z ends the file here");
+    close_file(holdings_in);
+    check(at_holdings_read);
+    return file;
+}
+
+// The portfolio of the holdings at the closes of the set; what has no part
+// in it is told.  Without a holding that counts it is not drawn, and the
+// status becomes 1.
+portfolio_series portfolio_of(const holdings_file& file, const series_set& set, int& status) {
+    if (file.name.empty() || set.charted.empty())
+        return {};
+    std::vector<holding_fate> fates;
+    portfolio_series portfolio = value_portfolio(set, file.holdings, fates);
+    // The currency is named when the files give prices in more than one.
+    std::string where = set.other_currencies.empty() ? "" : " in " + set.currency;
+    for (size_t i = 0; i < fates.size(); ++i) {
+        const portfolio_holding& h = file.holdings[i];
+        if (fates[i] == holding_fate::no_price)
+            file.tell(file.lines[i],
+                      h.symbol + ": no price" + where + " in the files: left out of the portfolio");
+        else if (fates[i] == holding_fate::bought_after)
+            file.tell(file.lines[i],
+                      h.symbol + ": bought " + date_text(h.bought) +
+                          ", after every close of the held stocks: left out of the portfolio");
+    }
+    if (portfolio.values.empty()) {
+        say(file.name +
+            ": no holding has a price on or after the day it was bought: "
+            "the portfolio is not drawn");
+        status = 1;
+    }
+    return portfolio;
 }
 
 // ---------------------------------------------------------------------------
@@ -180,6 +285,15 @@ bool utf8_locale() {
 quote_run run;
 quote price;
 
+// Performance-critical: the reading of a price with everything it calls
+// built into it (guarded by bench/run's pricechart row).
+[[gnu::flatten]] bool next_price() { return next_quote(run, price); }
+
+void read_prices(series_set& set) {
+    while (next_price())
+        add_close(set, price);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,10 +304,13 @@ int main(int argc, char** argv) {
     text_view currency(o.quotes.currency);
     set.currency.assign(reinterpret_cast<const char*>(currency.chars),
                         static_cast<size_t>(currency.length));
+    holdings_file holdings = read_holdings(o.holdings);
+    keep_symbols(set, holdings.symbols());
     begin_quote_run(run, o.quotes, argc - optind, argv + optind);
-    while (next_quote(run, price))
-        add_close(set, price);
+    read_prices(set);
     finish_series(set);
+    int status = 0;
+    portfolio_series portfolio = portfolio_of(holdings, set, status);
 
     if (set.charted.empty()) {
         say("no line gave a price: nothing is drawn");
@@ -215,16 +332,19 @@ int main(int argc, char** argv) {
 
     std::string text;
     if (o.terminal) {
-        text = sparkline_lines(set, terminal_width(o), utf8_locale());
+        text = sparkline_lines(set, terminal_width(o), utf8_locale(), &portfolio);
     }
     if (!o.terminal || o.chart_named) {
-        std::string svg = chart_svg(set, o.style);
+        std::string svg = chart_svg(set, o.style, &portfolio);
         if (o.chart == "-") {
             // Half a chart is no chart: a failed write leaves none.
             keep_output_whole(console_out);
             text += svg;
         } else if (names_an_input(o.chart, argc - optind, argv + optind)) {
             tell({text_of(o.chart), ": is read as quotes: the chart would replace it"});
+            end_run(1);
+        } else if (holdings.is_named(o.chart)) {
+            tell({text_of(o.chart), ": is the holdings file: the chart would replace it"});
             end_run(1);
         } else {
             write_chart(o.chart, svg);
@@ -236,5 +356,5 @@ int main(int argc, char** argv) {
         }
     }
     write_text(console_out, text_of(text));
-    end_run_after_output(tool_name, quote_run_status(run));
+    end_run_after_output(tool_name, std::max(status, quote_run_status(run)));
 }

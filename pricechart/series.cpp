@@ -75,6 +75,27 @@ uint16_t currency_number(series_set& set, std::string_view currency) {
     return static_cast<uint16_t>(set.other_currencies.size());
 }
 
+// Where symbol stands in kept_symbols, or would.
+size_t kept_place(const series_set& set, std::string_view symbol) {
+    return static_cast<size_t>(
+        std::lower_bound(set.kept_symbols.begin(), set.kept_symbols.end(), symbol) -
+        set.kept_symbols.begin());
+}
+
+// A series of its own in kept for a new name past the charted ones, when
+// its symbol is one to keep.
+void keep_if_asked(series_set& set, std::string_view symbol) {
+    size_t at = kept_place(set, symbol);
+    if (at == set.kept_symbols.size() || set.kept_symbols[at] != symbol)
+        return;
+    auto index = static_cast<int32_t>(set.kept.size());
+    set.kept.emplace_back();
+    set.kept.back().symbol = symbol;
+    set.kept.back().currency = set.currency;
+    set.kept_of_symbol[at] = index;
+    set.name_kept.back() = index;
+}
+
 // The index of symbol in currency in the order of first appearance; a new
 // one is entered.
 size_t symbol_index(series_set& set, std::string_view symbol, uint16_t currency) {
@@ -91,6 +112,7 @@ size_t symbol_index(series_set& set, std::string_view symbol, uint16_t currency)
     set.names.emplace_back(symbol);
     set.name_currencies.push_back(currency);
     set.next_names.push_back(-1);
+    set.name_kept.push_back(-1);
     place_name(set, hash, static_cast<uint32_t>(set.names.size()));
     if (set.names.size() <= max_charted_symbols) {
         set.charted.emplace_back();
@@ -98,6 +120,8 @@ size_t symbol_index(series_set& set, std::string_view symbol, uint16_t currency)
         set.charted.back().currency = currency_of(set, currency);
     } else {
         ++set.further_symbols;
+        if (currency == 0)
+            keep_if_asked(set, symbol);
     }
     return set.names.size() - 1;
 }
@@ -135,6 +159,14 @@ void put_in_date_order(std::vector<day_close>& closes) {
     closes.erase(closes.begin() + static_cast<std::ptrdiff_t>(kept), closes.end());
 }
 
+void append_close(price_series& series, int32_t day, double price, std::string_view text) {
+    size_t length = std::min<size_t>(text.size(), 255);
+    auto at = static_cast<uint32_t>(series.texts.size());
+    series.texts += static_cast<char>(length);
+    series.texts.append(text.substr(0, length));
+    series.closes.push_back({day, price, at});
+}
+
 }  // namespace
 
 void add_close(series_set& set, std::string_view symbol, std::string_view currency, int32_t day,
@@ -158,14 +190,14 @@ void add_close(series_set& set, std::string_view symbol, std::string_view curren
         index = static_cast<int64_t>(symbol_index(set, symbol, number));
     }
     set.last_name = index;
-    if (static_cast<size_t>(index) >= set.charted.size())
+    if (static_cast<size_t>(index) >= set.charted.size()) {
+        // Most symbols past the charted ones are only counted.
+        int32_t kept = set.kept.empty() ? -1 : set.name_kept[static_cast<size_t>(index)];
+        if (kept >= 0)
+            append_close(set.kept[static_cast<size_t>(kept)], day, price, text);
         return;
-    price_series& series = set.charted[static_cast<size_t>(index)];
-    size_t length = std::min<size_t>(text.size(), 255);
-    auto at = static_cast<uint32_t>(series.texts.size());
-    series.texts += static_cast<char>(length);
-    series.texts.append(text.substr(0, length));
-    series.closes.push_back({day, price, at});
+    }
+    append_close(set.charted[static_cast<size_t>(index)], day, price, text);
 }
 
 void add_close(series_set& set, std::string_view symbol, int32_t day, double price) {
@@ -196,10 +228,30 @@ std::string series_name(const price_series& s) {
 void finish_series(series_set& set) {
     for (auto& series : set.charted)
         put_in_date_order(series.closes);
+    for (auto& series : set.kept)
+        put_in_date_order(series.closes);
     for (auto& a : set.charted)
         for (auto& b : set.charted)
             if (&a != &b && a.symbol == b.symbol)
                 a.shares_symbol = true;
+}
+
+void keep_symbols(series_set& set, std::vector<std::string> symbols) {
+    std::sort(symbols.begin(), symbols.end());
+    symbols.erase(std::unique(symbols.begin(), symbols.end()), symbols.end());
+    set.kept_symbols = std::move(symbols);
+    set.kept_of_symbol.assign(set.kept_symbols.size(), -1);
+}
+
+const price_series* find_series(const series_set& set, std::string_view symbol) {
+    for (const price_series& s : set.charted)
+        if (s.currency == set.currency && s.symbol == symbol)
+            return s.closes.empty() ? nullptr : &s;
+    size_t at = kept_place(set, symbol);
+    if (at == set.kept_symbols.size() || set.kept_symbols[at] != symbol ||
+        set.kept_of_symbol[at] < 0)
+        return nullptr;
+    return &set.kept[static_cast<size_t>(set.kept_of_symbol[at])];
 }
 
 namespace {

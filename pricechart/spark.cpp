@@ -1,9 +1,10 @@
 // The terminal's lines: per series the symbol, its dates, a sparkline of
 // eight levels and the first and last price, in its currency, with the
-// change.  The fields
+// change; first, with holdings, the portfolio's line.  The fields
 // are padded alike on every line, so that the sparklines stand one under
 // the other.  A narrow terminal (40 columns) has no room for the dates.
 #include <algorithm>
+#include <cmath>
 
 #include "chart.h"
 
@@ -48,19 +49,19 @@ std::string padded_left(const cell_text& text, int width) {
 }
 
 // The level of each cell: the last close of the cell's share of the days.
-std::string sparkline(const price_series& s, int cells, bool utf8) {
-    double low = s.closes[0].price, high = low;
-    for (const day_close& c : s.closes) {
+std::string sparkline(const std::vector<day_close>& closes, int cells, bool utf8) {
+    double low = closes[0].price, high = low;
+    for (const day_close& c : closes) {
         low = std::min(low, c.price);
         high = std::max(high, c.price);
     }
-    size_t days = s.closes.size();
+    size_t days = closes.size();
     std::string line;
     for (int cell = 0; cell < cells; ++cell) {
         // The share of cell k ends at day (k + 1) * days / cells, rounded up.
         size_t end = ((static_cast<size_t>(cell) + 1) * days + static_cast<size_t>(cells) - 1) /
                      static_cast<size_t>(cells);
-        double price = s.closes[end - 1].price;
+        double price = closes[end - 1].price;
         int level = flat_level;
         if (high > low)
             level = std::min(levels - 1, static_cast<int>((price - low) / (high - low) * levels));
@@ -73,9 +74,14 @@ std::string sparkline(const price_series& s, int cells, bool utf8) {
 }
 
 struct line_fields {
+    const std::vector<day_close>* closes = nullptr;
     cell_text symbol, first, last, change;
     std::string dates;
 };
+
+std::string dates_of(const std::vector<day_close>& closes) {
+    return date_text(closes.front().day) + ".." + date_text(closes.back().day);
+}
 
 cell_text amount_cells(const price_series& s, const day_close& c, bool utf8) {
     return terminal_text(amount_text(close_text(s, c), s.currency), utf8);
@@ -83,21 +89,39 @@ cell_text amount_cells(const price_series& s, const day_close& c, bool utf8) {
 
 }  // namespace
 
-std::string sparkline_lines(const series_set& set, int width, bool utf8) {
+std::string sparkline_lines(const series_set& set, int width, bool utf8,
+                            const portfolio_series* portfolio) {
     std::vector<line_fields> lines;
-    int symbol_cells = 0, first_width = 0, last_width = 0, change_width = 0;
+    // The portfolio's line: what its holdings cost, what they are worth,
+    // and the gain in percent of the cost, as its panel's header says.
+    if (portfolio != nullptr && !portfolio->values.empty()) {
+        const portfolio_series& p = *portfolio;
+        line_fields f;
+        f.closes = &p.values;
+        f.symbol = terminal_text("Portfolio", utf8);
+        f.dates = dates_of(p.values);
+        f.first = terminal_text(amount_text(p.cost_text, p.currency), utf8);
+        f.last = terminal_text(amount_text(p.value_text, p.currency), utf8);
+        f.change =
+            terminal_text(std::isnan(p.gain_percent) ? "" : percent_text(p.gain_percent), utf8);
+        lines.push_back(f);
+    }
     for (const price_series& s : set.charted) {
         line_fields f;
+        f.closes = &s.closes;
         f.symbol = terminal_text(series_name(s), utf8);
-        f.dates = date_text(s.closes.front().day) + ".." + date_text(s.closes.back().day);
+        f.dates = dates_of(s.closes);
         f.first = amount_cells(s, s.closes.front(), utf8);
         f.last = amount_cells(s, s.closes.back(), utf8);
         f.change = terminal_text(change_text(s.closes.front().price, s.closes.back().price), utf8);
+        lines.push_back(f);
+    }
+    int symbol_cells = 0, first_width = 0, last_width = 0, change_width = 0;
+    for (const line_fields& f : lines) {
         symbol_cells = std::max(symbol_cells, f.symbol.cells);
         first_width = std::max(first_width, f.first.cells);
         last_width = std::max(last_width, f.last.cells);
         change_width = std::max(change_width, f.change.cells);
-        lines.push_back(f);
     }
     // symbol, blank, [dates, blank,] sparkline, blank, first, " -> ", last, blank, change;
     // the dates are left out when they would leave the sparkline too few cells.
@@ -106,13 +130,12 @@ std::string sparkline_lines(const series_set& set, int width, bool utf8) {
     bool dates = width - rest - dates_width >= fewest_cells;
     int cells = std::max(fewest_cells, width - rest - (dates ? dates_width : 0));
     std::string out;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const line_fields& f = lines[i];
+    for (const line_fields& f : lines) {
         out += f.symbol.bytes;
         out += std::string(static_cast<size_t>(symbol_cells - f.symbol.cells + 1), ' ');
         if (dates)
             out += f.dates + " ";
-        out += sparkline(set.charted[i], cells, utf8) + " ";
+        out += sparkline(*f.closes, cells, utf8) + " ";
         out += padded_left(f.first, first_width) + " -> " + padded_left(f.last, last_width);
         out += " " + padded_left(f.change, change_width) + "\n";
     }

@@ -1,6 +1,7 @@
 // The SVG chart: one panel a series, stacked from the top, each with its
 // header, price and date axes and the closes as one line that shows the
-// rises; or, side by side, one panel of every series' change in percent.
+// rises; or, side by side, one panel of every series' change in percent;
+// above them, with holdings, the panel of the portfolio's value and cost.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -15,6 +16,9 @@ using namespace layout;
 // 42 and 59), for readers who do not tell red from green.
 constexpr const char* line_colour = "#1f5fbf";
 constexpr const char* rise_colour = "#13a538";
+// The portfolio's cost is darker than both (L* 24), and dashed.
+constexpr const char* cost_colour = "#662506";
+constexpr const char* cost_dashes = "6 3";
 constexpr const char* axis_colour = "#555555";
 constexpr const char* grid_colour = "#e6e6e6";
 constexpr const char* frame_colour = "#cccccc";
@@ -168,14 +172,25 @@ int percent_decimals(const value_axis& axis) {
     return decimals;
 }
 
+panel_plan amount_plan(double low, double high, const std::string& currency,
+                       const chart_style& style) {
+    panel_plan plan;
+    plan.axis = style.log_scale ? log_axis(low, high) : linear_axis(low, high);
+    for (double t : plan.axis.ticks)
+        plan.labels.push_back(tick_amount_text(t, plan.axis.decimals, currency));
+    return plan;
+}
+
 panel_plan price_plan(const price_series& s, const chart_style& style) {
     series_range r = range_of(s.closes);
-    panel_plan plan;
-    plan.axis = style.log_scale ? log_axis(r.low->price, r.high->price)
-                                : linear_axis(r.low->price, r.high->price);
-    for (double t : plan.axis.ticks)
-        plan.labels.push_back(tick_amount_text(t, plan.axis.decimals, s.currency));
-    return plan;
+    return amount_plan(r.low->price, r.high->price, s.currency, style);
+}
+
+// The portfolio's axis holds its values and its costs.
+panel_plan portfolio_plan(const portfolio_series& p, const chart_style& style) {
+    series_range values = range_of(p.values), costs = range_of(p.costs);
+    return amount_plan(std::min(values.low->price, costs.low->price),
+                       std::max(values.high->price, costs.high->price), p.currency, style);
 }
 
 // Side by side each series is drawn as its change from its first close: in
@@ -414,16 +429,19 @@ void draw_series(std::string& svg, const std::vector<day_close>& closes, const p
         draw_closes(svg, closes, scale, look, colour);
 }
 
-const char* rise_sentence(rise_look look) {
+// How the rises of a line of closes, or of values, are shown.
+std::string rise_sentence(rise_look look, const std::string& what = "close") {
     switch (look) {
         case rise_look::marks:
-            return " A green triangle marks each close above the close of the date before.";
+            return " A green triangle marks each " + what + " above the " + what +
+                   " of the date before.";
         case rise_look::two_colours:
-            return " The line is green where a close is above the close of the date before,"
-                   " blue elsewhere.";
+            return " The line is green where a " + what + " is above the " + what +
+                   " of the date before, blue elsewhere.";
         case rise_look::columns:
             return " Each pixel column runs from the low to the high of its days, green where"
-                   " its last close is above that of the column before, blue elsewhere.";
+                   " its last " +
+                   what + " is above that of the column before, blue elsewhere.";
         case rise_look::none:
             break;
     }
@@ -548,13 +566,13 @@ void draw_legend(std::string& svg, const std::vector<legend_entry>& entries,
 // of the dates they share.
 void draw_change_panel(std::string& svg, const series_set& set,
                        const std::vector<std::vector<day_close>>& values, const panel_plan& plan,
-                       double left) {
+                       double left, int index) {
     std::vector<legend_entry> entries = legend_of(set);
     legend_room room = room_of(entries);
     const std::vector<day_close>& days = values.front();
     panel_scale scale{left, width - panel_margin - room.total() - 14, days.front().day,
                       days.back().day - days.front().day, &plan.axis};
-    draw_frame(svg, 0);
+    draw_frame(svg, index);
     std::string name = "Change from the close of " + date_text(days.front().day);
     draw_header(svg, name, char_count(name), "",
                 dates_text(days) + ", " + plural(days.size(), "day", "days") +
@@ -568,6 +586,85 @@ void draw_change_panel(std::string& svg, const series_set& set,
     for (size_t i = 0; i < values.size(); ++i)
         draw_series(svg, values[i], scale, rise_look::none, series_colours[i].value);
     draw_legend(svg, entries, room);
+    svg += "</g>\n";
+}
+
+// The cost of the portfolio, in steps: level from the date it changed to
+// the next date it changes.  Of one date, a short level stroke.
+void draw_cost(std::string& svg, const std::vector<day_close>& costs, const panel_scale& scale) {
+    double x = scale.x(costs[0].day);
+    std::string d = "M" + point(costs.size() == 1 ? x - 8 : x, scale.y(costs[0].price));
+    for (size_t i = 1; i < costs.size(); ++i)
+        if (costs[i].price != costs[i - 1].price)
+            d += "H" + number(scale.x(costs[i].day)) + "V" + number(scale.y(costs[i].price));
+    d += "H" + number(costs.size() == 1 ? x + 8 : scale.x(costs.back().day));
+    svg += "<path class=\"cost\" d=\"" + d + "\" fill=\"none\" stroke=\"" + cost_colour +
+           "\" stroke-width=\"2\" stroke-dasharray=\"" + cost_dashes + "\"/>\n";
+}
+
+// What the two lines are, at the right of the row of the dates.
+void draw_portfolio_legend(std::string& svg) {
+    struct entry {
+        const char* text;
+        const char* colour;
+        const char* dashes;
+    };
+    const entry entries[] = {{"value", line_colour, nullptr}, {"cost", cost_colour, cost_dashes}};
+    double x = width - panel_margin;
+    std::string swatches, texts;
+    for (int i = 1; i >= 0; --i) {
+        const entry& e = entries[i];
+        x -= text_room(e.text, label_size);
+        texts += "<text x=\"" + number(x) + "\" y=\"44\">" + e.text + "</text>\n";
+        x -= 6 + legend_swatch;
+        swatches += "<path class=\"swatch\" d=\"M" + point(x, 40) + "h" +
+                    std::to_string(legend_swatch) + "\" stroke=\"" + e.colour +
+                    "\" stroke-width=\"2\"" +
+                    (e.dashes != nullptr ? " stroke-dasharray=\"" + std::string(e.dashes) + "\""
+                                         : std::string()) +
+                    "/>\n";
+        x -= 14;
+    }
+    svg +=
+        swatches + "<g class=\"legend\" font-size=\"" + std::to_string(label_size) + "\" fill=\"";
+    svg += text_colour;
+    svg += "\">\n" + texts + "</g>\n";
+}
+
+// An amount of the portfolio: "$1,234.50", and with its sign, "+$1,234.50".
+std::string signed_amount(const std::string& number, const std::string& currency) {
+    bool up = number[0] != '-' && number.find_first_not_of("0.") != std::string::npos;
+    return (up ? "+" : "") + amount_text(number, currency);
+}
+
+// "gain +$1,234.50 (+3.20%)"; without the percent for a cost of 0.
+std::string gain_said(const portfolio_series& p) {
+    std::string said = "gain " + signed_amount(p.gain_text, p.currency);
+    if (!std::isnan(p.gain_percent))
+        said += " (" + percent_text(p.gain_percent) + ")";
+    return said;
+}
+
+// The panel of the portfolio, above the others: its value as a line that
+// shows the rises, its cost in steps under it.
+void draw_portfolio_panel(std::string& svg, const portfolio_series& p, const panel_plan& plan,
+                          double left) {
+    const std::vector<day_close>& values = p.values;
+    panel_scale scale{left, plot_right, values.front().day, values.back().day - values.front().day,
+                      &plan.axis};
+    draw_frame(svg, 0);
+    std::string name = "Portfolio";
+    draw_header(svg, name, char_count(name),
+                "value " + amount_text(p.value_text, p.currency) + "  " + gain_said(p),
+                dates_text(values) + ", " + plural(values.size(), "day", "days") + ", " +
+                    plural(p.holdings, "holding", "holdings") + ", cost " +
+                    amount_text(p.cost_text, p.currency) + scale_note(plan.axis));
+    draw_value_axis(svg, plan, scale);
+    draw_date_axis(svg, values, scale);
+    draw_axes(svg, scale);
+    draw_cost(svg, p.costs, scale);
+    draw_series(svg, values, scale, plan.look, line_colour);
+    draw_portfolio_legend(svg);
     svg += "</g>\n";
 }
 
@@ -631,6 +728,26 @@ std::string change_description(const series_set& set, bool log) {
     return desc + further_text(set);
 }
 
+std::string portfolio_description(const portfolio_series& p, rise_look look) {
+    const std::vector<day_close>& days = p.values;
+    std::string desc = "Portfolio: " + plural(p.holdings, "holding", "holdings") +
+                       " valued at the last close on or before each of " +
+                       plural(days.size(), "day", "days") +
+                       (days.size() > 1 ? " from " + dates_text(days) : " on " + dates_text(days));
+    desc += ", from " + xml_text(amount_text(p.first_value_text, p.currency)) + " to " +
+            xml_text(amount_text(p.value_text, p.currency)) + " against a cost of " +
+            xml_text(amount_text(p.cost_text, p.currency)) + ", " + xml_text(gain_said(p)) + ".";
+    desc +=
+        " The blue line is the value of the holdings bought by each date, the dashed brown"
+        " line in steps what they cost.";
+    desc += rise_sentence(look, "value");
+    if (p.left_out > 0)
+        desc += " " +
+                plural(p.left_out, "holding without a price is", "holdings without a price are") +
+                " left out.";
+    return desc + "\n";
+}
+
 std::string svg_start(int panels, const std::string& title, const std::string& desc) {
     std::string height = std::to_string(chart_height(panels));
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -646,32 +763,82 @@ std::string svg_start(int panels, const std::string& title, const std::string& d
     return svg;
 }
 
-std::string price_chart(const series_set& set, const chart_style& style) {
+// The portfolio's panel, when there is one, and its plan, which is given
+// the left edge that every panel shares.
+struct portfolio_part {
+    const portfolio_series* series = nullptr;
+    panel_plan plan;
+
+    int panels() const { return series != nullptr ? 1 : 0; }
+    // The chart's title: "Closing prices of ...", "Portfolio and closing
+    // prices of ...".
+    std::string title(std::string rest) const {
+        if (series != nullptr)
+            return "Portfolio and " + rest;
+        rest[0] = static_cast<char>(rest[0] - 'a' + 'A');
+        return rest;
+    }
+};
+
+portfolio_part portfolio_part_of(const portfolio_series* p, const chart_style& style) {
+    portfolio_part part;
+    if (p != nullptr && !p->values.empty()) {
+        part.series = p;
+        part.plan = portfolio_plan(*p, style);
+    }
+    return part;
+}
+
+// The left edge of every panel, the portfolio's look, and its panel and
+// description.
+double share_left(std::vector<panel_plan> plans, portfolio_part& part) {
+    if (part.series == nullptr)
+        return plot_left_of(plans);
+    plans.push_back(part.plan);
+    double left = plot_left_of(plans);
+    part.plan.look = look_of(part.series->values, static_cast<int>(plot_right - left));
+    return left;
+}
+
+std::string portfolio_text(const portfolio_part& part) {
+    return part.series != nullptr ? portfolio_description(*part.series, part.plan.look) : "";
+}
+
+void draw_portfolio(std::string& svg, const portfolio_part& part, double left) {
+    if (part.series != nullptr)
+        draw_portfolio_panel(svg, *part.series, part.plan, left);
+}
+
+std::string price_chart(const series_set& set, const chart_style& style, portfolio_part part) {
     std::vector<panel_plan> plans;
     for (const price_series& s : set.charted)
         plans.push_back(price_plan(s, style));
-    double left = plot_left_of(plans);
+    double left = share_left(plans, part);
     for (size_t i = 0; i < plans.size(); ++i)
         plans[i].look = look_of(set.charted[i].closes, static_cast<int>(plot_right - left));
     bool log = std::all_of(plans.begin(), plans.end(), [](auto& p) { return p.axis.log; });
-    std::string svg =
-        svg_start(static_cast<int>(set.charted.size()), "Closing prices of " + symbols_of(set),
-                  price_description(set, plans, log));
+    std::string svg = svg_start(static_cast<int>(set.charted.size()) + part.panels(),
+                                part.title("closing prices of " + symbols_of(set)),
+                                portfolio_text(part) + price_description(set, plans, log));
+    draw_portfolio(svg, part, left);
     for (size_t i = 0; i < set.charted.size(); ++i)
-        draw_price_panel(svg, set.charted[i], plans[i], left, static_cast<int>(i));
+        draw_price_panel(svg, set.charted[i], plans[i], left, static_cast<int>(i) + part.panels());
     svg += "</svg>\n";
     return svg;
 }
 
-std::string change_chart(const series_set& set, const chart_style& style) {
+std::string change_chart(const series_set& set, const chart_style& style, portfolio_part part) {
     bool ratio = style.log_scale;
     std::vector<std::vector<day_close>> values;
     for (const price_series& s : set.charted)
         values.push_back(changes_of(s, ratio));
     std::vector<panel_plan> plans{change_plan(values, ratio)};
-    std::string svg = svg_start(1, "Change in percent of " + symbols_of(set),
-                                change_description(set, plans[0].axis.log));
-    draw_change_panel(svg, set, values, plans[0], plot_left_of(plans));
+    double left = share_left(plans, part);
+    std::string svg =
+        svg_start(1 + part.panels(), part.title("change in percent of " + symbols_of(set)),
+                  portfolio_text(part) + change_description(set, plans[0].axis.log));
+    draw_portfolio(svg, part, left);
+    draw_change_panel(svg, set, values, plans[0], left, part.panels());
     svg += "</svg>\n";
     return svg;
 }
@@ -682,8 +849,10 @@ int chart_height(int panels) {
     return panels <= 0 ? panel_height : panels * panel_pitch - panel_gap;
 }
 
-std::string chart_svg(const series_set& set, const chart_style& style) {
+std::string chart_svg(const series_set& set, const chart_style& style,
+                      const portfolio_series* portfolio) {
+    portfolio_part part = portfolio_part_of(portfolio, style);
     if (style.side_by_side && !set.charted.empty() && !set.charted.front().closes.empty())
-        return change_chart(set, style);
-    return price_chart(set, style);
+        return change_chart(set, style, part);
+    return price_chart(set, style, part);
 }

@@ -136,7 +136,10 @@ std::string tick_percent_text(double percent, int decimals) {
 std::string change_text(double first, double last) {
     if (first == 0)
         return "";
-    double percent = (last - first) / first * 100;
+    return percent_text((last - first) / first * 100);
+}
+
+std::string percent_text(double percent) {
     if (percent == 0)
         return fixed(0, change_decimals) + "%";
     const char* sign = percent > 0 ? "+" : "-";

@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "fields.h"
-#include "holdings.h"
 #include "report.h"
+#include "stocks.h"
 
 using namespace revalue;
 
@@ -181,35 +181,24 @@ const held_stock* close_of(int stock, int64_t line, text_view name, const char* 
 // ---------------------------------------------------------------------------
 // The first reading: the holdings and the stocks they name
 
-bool is_closing_line(text_view line) {
-    return gaintotal::is_totals_line(line) || gaintotal::is_difference_line(line) ||
-           gaintotal::is_percentage_line(line);
-}
-
 void take_holdings(text_view path) {
     open_read(input, path);
     check(at_holdings_read);
-    line_text line;
-    int64_t number = 0;
-    line_end last_end = line_end::lf;
-    while (next_line(input, line)) {
-        ++number;
-        last_end = line.end;
-        holding_line h;
-        line_kind kind = line.whole ? read_holding(line.text, h) : line_kind::other;
-        if (kind == line_kind::costed && !is_closing_line(line.text))
-            tell_line(number, {"not a holding (shares or date not read): left as it is"});
-        if (kind != line_kind::holding)
-            continue;
-        holding entry{number, enter_stock(table, h.name), {}, h.bought, h.cost};
-        text_assign(entry.shares, h.shares);
-        holdings.push_back(entry);
-    }
+    holding_lines_read read = read_holding_lines(
+        input,
+        [](int64_t number, const holding_line& h) {
+            holding entry{number, enter_stock(table, h.name), {}, h.bought, h.cost};
+            text_assign(entry.shares, h.shares);
+            holdings.push_back(entry);
+        },
+        [](int64_t number, text_view text) {
+            if (!gaintotal::is_closing_line(text))
+                tell_line(number, {"not a holding (shares or date not read): left as it is"});
+        });
     check(at_holdings_read);
     // A Ctrl-Z ends a holdings file, as every line file: what follows it
     // would not be written back, so such a file is not rewritten.
-    if (at_eof(input) && lines_ahead(input).length > 0) {
-        int64_t at = last_end == line_end::none ? number : number + 1;
+    if (int64_t at = ctrl_z_line(input, read); at > 0) {
         tell_line(at, {"a Ctrl-Z ends the file here",
                        o.report ? "" : ": not rewritten, as it and what follows would be lost"});
         if (!o.report)

@@ -1,6 +1,6 @@
 // pricechart's SVG read back as a reader of the file finds it: the panels,
 // each with its plot area (where its axes meet), its tick labels, its lines,
-// dots and marks, and the box of every text, counted at 0.65 of the font
+// dots and marks, a portfolio's cost line, and the box of every text, counted at 0.65 of the font
 // size a character, as the chart promises room for them.  The tests check
 // the chart against these, never against a copy of its arithmetic.
 #pragma once
@@ -45,7 +45,9 @@ struct panel {
     std::vector<stroke> lines;  // class "line" and "rises", in drawing order
     std::vector<point> dots;
     std::vector<polyline> marks;
-    std::vector<polyline> zero;  // the 0 % line
+    std::vector<polyline> zero;      // the 0 % line
+    stroke cost;                     // a portfolio's cost, class "cost"
+    std::vector<polyline> swatches;  // the samples of its lines in its legend
     std::vector<text_box> texts;
 };
 
@@ -200,6 +202,11 @@ inline chart read(const std::string& svg) {
                 p.marks = path_parts(a["d"]);
             } else if (name == "path" && kind == "zero") {
                 p.zero = path_parts(a["d"]);
+            } else if (name == "path" && kind == "cost") {
+                p.cost = {kind, a["stroke"], path_parts(a["d"])};
+            } else if (name == "path" && kind == "swatch") {
+                for (const polyline& part : path_parts(a["d"]))
+                    p.swatches.push_back(part);
             } else if (name == "circle" && kind == "line") {
                 p.dots.push_back({std::atof(a["cx"].c_str()), std::atof(a["cy"].c_str())});
             } else if (name == "text") {

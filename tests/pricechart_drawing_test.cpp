@@ -496,7 +496,8 @@ double lightness(const std::string& hex) {
     return 116 * f - 16;
 }
 
-// The line and its rises differ in lightness, not in hue alone.
+// The line and its rises differ in lightness, not in hue alone, and so
+// does a portfolio's cost from both.
 TEST(ChartSvg, RisesDifferFromTheLineInLightness) {
     series_set set;
     for (int32_t d = 0; d < 261; ++d)
@@ -508,6 +509,16 @@ TEST(ChartSvg, RisesDifferFromTheLineInLightness) {
     EXPECT_EQ(p.lines[1].kind, "rises");
     EXPECT_GE(std::fabs(lightness(p.lines[0].colour) - lightness(p.lines[1].colour)), 15)
         << p.lines[0].colour << " and " << p.lines[1].colour;
+
+    // The portfolio's cost differs from both its value's line and rises.
+    std::vector<holding_fate> fates;
+    portfolio_series portfolio = value_portfolio(set, {{"YEAR", "1", 0, 45}}, fates);
+    chart_reading::panel panel = chart_reading::read(chart_svg(set, {}, &portfolio)).panels[0];
+    ASSERT_EQ(panel.lines.size(), 2u);
+    ASSERT_FALSE(panel.cost.parts.empty());
+    for (const auto& line : panel.lines)
+        EXPECT_GE(std::fabs(lightness(line.colour) - lightness(panel.cost.colour)), 15)
+            << line.kind << " " << line.colour << " and the cost's " << panel.cost.colour;
 }
 
 // A currency other than the dollar stands after the number in the ticks,
@@ -536,6 +547,195 @@ TEST(ChartSvg, PricesInTheirCurrency) {
         << c.description;
     EXPECT_NE(c.description.find("SAP (USD): 1 day on 1970-01-03, closes from $1,300,000.00"),
               std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// The portfolio
+
+int32_t march(unsigned d) { return day_of(2026, 3, d); }
+
+// Three held stocks over eight days: BBB has no close on the 3rd, 4th and
+// 7th, CCC none before the 3rd; ZZZ is held by no one and closes on the 9th.
+series_set held_closes() {
+    return series_of({
+        {"AAA", march(1), 10},
+        {"AAA", march(2), 11},
+        {"AAA", march(3), 12.5},
+        {"AAA", march(4), 12},
+        {"AAA", march(5), 13},
+        {"AAA", march(6), 13},
+        {"AAA", march(7), 14},
+        {"AAA", march(8), 15.125},
+        {"BBB", march(1), 100},
+        {"BBB", march(2), 101},
+        {"BBB", march(5), 99.75},
+        {"BBB", march(6), 102},
+        {"BBB", march(8), 103},
+        {"CCC", march(3), 20},
+        {"CCC", march(4), 21},
+        {"CCC", march(6), 19.5},
+        {"CCC", march(8), 22},
+        {"ZZZ", march(9), 1},
+    });
+}
+
+const std::vector<portfolio_holding> held = {
+    {"AAA", "10", day_of(2026, 2, 27), 95},  // before the first close
+    {"BBB", "2.5", march(4), 250},           // amid BBB's gap: its close of the 2nd
+    {"CCC", "4", march(1), 80},              // before CCC's first close: the start waits
+    {"NOPE", "1", march(1), 10},             // no price at all
+    {"AAA", "1.5", march(9), 20},            // after every close of the held stocks
+    {"AAA", "0.5", march(6), 7},             // a second holding of AAA
+};
+
+// The value and the cost of each date, worked out by hand from the closes
+// on or before it.
+TEST(ChartPortfolio, ValueAndCostOnEachDate) {
+    std::vector<holding_fate> fates;
+    portfolio_series p = value_portfolio(held_closes(), held, fates);
+    struct date_case {
+        int32_t day;
+        double value, cost;
+    };
+    const date_case expected[] = {
+        {march(3), 10 * 12.5 + 4 * 20.0, 95 + 80},
+        {march(4), 10 * 12 + 2.5 * 101 + 4 * 21.0, 95 + 80 + 250},
+        {march(5), 10 * 13 + 2.5 * 99.75 + 4 * 21.0, 425},
+        {march(6), 10.5 * 13 + 2.5 * 102 + 4 * 19.5, 425 + 7},
+        {march(7), 10.5 * 14 + 2.5 * 102 + 4 * 19.5, 432},
+        {march(8), 10.5 * 15.125 + 2.5 * 103 + 4 * 22.0, 432},
+    };
+    ASSERT_EQ(p.values.size(), std::size(expected));
+    ASSERT_EQ(p.costs.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(p.values[i].day, expected[i].day) << i;
+        EXPECT_EQ(p.costs[i].day, expected[i].day) << i;
+        EXPECT_DOUBLE_EQ(p.values[i].price, expected[i].value) << date_text(expected[i].day);
+        EXPECT_DOUBLE_EQ(p.costs[i].price, expected[i].cost) << date_text(expected[i].day);
+    }
+    EXPECT_EQ(fates,
+              (std::vector<holding_fate>{holding_fate::counted, holding_fate::counted,
+                                         holding_fate::counted, holding_fate::no_price,
+                                         holding_fate::bought_after, holding_fate::counted}));
+    EXPECT_EQ(p.holdings, 4u);
+    EXPECT_EQ(p.left_out, 1u);
+    // 504.3125 against 432: exact, then to the cent.
+    EXPECT_EQ(p.first_value_text, "205.00");
+    EXPECT_EQ(p.value_text, "504.31");
+    EXPECT_EQ(p.cost_text, "432.00");
+    EXPECT_EQ(p.gain_text, "72.31");
+    EXPECT_DOUBLE_EQ(p.gain_percent, 72.3125 / 432 * 100);
+    EXPECT_EQ(p.currency, "USD");
+
+    // No holding that counts: nothing to draw.
+    portfolio_series none = value_portfolio(held_closes(), {held[3], held[4]}, fates);
+    EXPECT_TRUE(none.values.empty());
+    EXPECT_EQ(fates,
+              (std::vector<holding_fate>{holding_fate::no_price, holding_fate::bought_after}));
+}
+
+// Shares and prices are multiplied and summed as decimals: a third of a
+// cent a share is not lost on a million shares, and a thousandth of a cent
+// of gain still reads as a gain.
+TEST(ChartPortfolio, ValuesAreExact) {
+    series_set set;
+    add_close(set, "A", "", 1, 0.10003, "0.10003");
+    add_close(set, "B", "", 1, 0.1, "0.1");
+    add_close(set, "C", "", 1, 0.2, "0.2");
+    finish_series(set);
+    std::vector<holding_fate> fates;
+    portfolio_series p = value_portfolio(
+        set, {{"A", "1000000", 0, 100000}, {"B", "0.1", 0, 0}, {"C", "0.1", 0, 0}}, fates);
+    ASSERT_EQ(p.values.size(), 1u);
+    EXPECT_EQ(p.value_text, "100030.03");  // 100030 + 0.01 + 0.02, with no 0.30000000000000004
+    EXPECT_EQ(p.gain_text, "30.03");
+
+    series_set tiny;
+    add_close(tiny, "A", "", 1, 100000.00001, "100000.00001");
+    finish_series(tiny);
+    p = value_portfolio(tiny, {{"A", "1", 0, 100000}}, fates);
+    EXPECT_EQ(p.gain_text, "0.00");
+    EXPECT_GT(p.gain_percent, 0);
+    std::string svg = chart_svg(tiny, {}, &p);
+    EXPECT_NE(svg.find(">value $100,000.00  gain $0.00 (&lt;+0.000001%)</text>"), std::string::npos)
+        << svg.substr(0, 3000);
+}
+
+// The held stocks past the hundredth symbol are kept for the portfolio,
+// though not charted; the others are only counted.
+TEST(ChartPortfolio, HeldStocksPastTheChartedOnes) {
+    series_set set;
+    keep_symbols(set, {"HELD", "LATE", "HELD"});
+    for (int i = 0; i < max_charted_symbols; ++i)
+        add_close(set, "S" + std::to_string(i), 1, 1);
+    add_close(set, "OTHER", 1, 5);
+    add_close(set, "HELD", 2, 7.5);
+    add_close(set, "HELD", 1, 7);
+    add_close(set, "OTHER", 2, 6);
+    finish_series(set);
+    EXPECT_EQ(set.charted.size(), static_cast<size_t>(max_charted_symbols));
+    EXPECT_EQ(set.further_symbols, 2);
+    const price_series* kept = find_series(set, "HELD");
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->closes.size(), 2u);
+    EXPECT_EQ(kept->closes[0].price, 7);
+    EXPECT_EQ(kept->closes[1].price, 7.5);
+    EXPECT_EQ(find_series(set, "OTHER"), nullptr);
+    EXPECT_EQ(find_series(set, "LATE"), nullptr);
+    ASSERT_NE(find_series(set, "S7"), nullptr);
+    std::vector<holding_fate> fates;
+    portfolio_series p = value_portfolio(set, {{"HELD", "2", 0, 10}, {"LATE", "1", 0, 1}}, fates);
+    EXPECT_EQ(p.value_text, "15.00");
+    EXPECT_EQ(fates[1], holding_fate::no_price);
+}
+
+// The portfolio's panel stands above the others: its header says the last
+// value, the gain and the percent of the cost, its quiet line the dates,
+// the holdings and the cost; the description what the two lines are.
+TEST(ChartPortfolio, ThePanelAboveTheOthers) {
+    series_set set = held_closes();
+    std::vector<holding_fate> fates;
+    portfolio_series p = value_portfolio(set, held, fates);
+    std::string svg = chart_svg(set, {}, &p);
+    chart_reading::chart c = chart_reading::read(svg);
+    ASSERT_EQ(c.panels.size(), 5u);
+    EXPECT_EQ(c.height, chart_height(5));
+    EXPECT_EQ(c.title, "Portfolio and closing prices of AAA, BBB, CCC, ZZZ");
+    std::vector<std::string> texts;
+    for (const auto& t : c.panels[0].texts)
+        if (t.group.empty())
+            texts.push_back(t.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "Portfolio", "value $504.31  gain +$72.31 (+16.74%)",
+                         "2026-03-03 to 2026-03-08, 6 days, 4 holdings, cost $432.00"}));
+    EXPECT_EQ(c.panels[1].texts[0].text, "AAA");
+    EXPECT_EQ(c.description.substr(0, c.description.find('\n')),
+              "Portfolio: 4 holdings valued at the last close on or before each of 6 days from "
+              "2026-03-03 to 2026-03-08, from $205.00 to $504.31 against a cost of $432.00, gain "
+              "+$72.31 (+16.74%). The blue line is the value of the holdings bought by each date, "
+              "the dashed brown line in steps what they cost. A green triangle marks each value "
+              "above the value of the date before. 1 holding without a price is left out.");
+    EXPECT_TRUE(xml_well_formed(svg));
+    // Every panel shares the left edge; the portfolio's labels set it here.
+    for (const auto& panel : c.panels)
+        EXPECT_EQ(panel.left, c.panels[0].left);
+
+    // Side by side, the portfolio stands above the one panel of changes.
+    // In euros, the amounts stand after the number.
+    chart_style side;
+    side.side_by_side = true;
+    series_set two = series_of(
+        {{"AAA", march(3), 1}, {"AAA", march(4), 2}, {"CCC", march(3), 3}, {"CCC", march(4), 4}});
+    c = chart_reading::read(chart_svg(side_by_side(two), side, &p));
+    ASSERT_EQ(c.panels.size(), 2u);
+    EXPECT_EQ(c.title.rfind("Portfolio and change in percent of ", 0), 0u) << c.title;
+    EXPECT_TRUE(c.panels[1].zero.size() == 1);
+    p.currency = "EUR";
+    std::string euros = chart_svg(set, {}, &p);
+    EXPECT_NE(euros.find(">value 504.31 EUR  gain +72.31 EUR (+16.74%)</text>"), std::string::npos);
+    // No values: no panel.
+    portfolio_series none;
+    EXPECT_EQ(chart_svg(set, {}, &none), chart_svg(set));
 }
 
 TEST(ChartSparklines, LinesAsWideAsAsked) {
@@ -594,6 +794,18 @@ TEST(ChartSparklines, LinesAsWideAsAsked) {
     EXPECT_EQ(sparkline_lines(euros, 60, false),
               "A __________########## 100.0000 EUR -> 100.0001 EUR +0.0001%\n"
               "B __________########## 1,234.50 EUR -> 1,300.00 EUR   +5.31%\n");
+
+    // The portfolio's line comes first: its value's sparkline, its cost ->
+    // its value, and the gain in percent of the cost.
+    series_set held_set = held_closes();
+    std::vector<holding_fate> fates;
+    portfolio_series p = value_portfolio(held_set, held, fates);
+    EXPECT_EQ(sparkline_lines(held_set, 70, false, &p),
+              "Portfolio 2026-03-03..2026-03-08 _****##### $432.00 -> $504.31 +16.74%\n"
+              "AAA       2026-03-01..2026-03-08 _,---~~*##  $10.00 -> $15.125 +51.25%\n"
+              "BBB       2026-03-01..2026-03-08 __--__==## $100.00 -> $103.00  +3.00%\n"
+              "CCC       2026-03-03..2026-03-08 ,,~~~__###  $20.00 ->  $22.00 +10.00%\n"
+              "ZZZ       2026-03-09..2026-03-09 ----------   $1.00 ->   $1.00   0.00%\n");
 }
 
 }  // namespace

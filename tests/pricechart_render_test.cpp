@@ -475,7 +475,7 @@ void expect_clear_edges(const picture& p, int panels, const std::string& what) {
 }
 
 // Line and mark colours only in their panel's plot area (marks stand out
-// of it by a few units at its edges).
+// of it by a few units at its edges), and on the swatches of a legend.
 void expect_drawing_inside_plots(const picture& p, const chart_reading::chart& c,
                                  const std::string& what) {
     int outside = 0;
@@ -484,10 +484,14 @@ void expect_drawing_inside_plots(const picture& p, const chart_reading::chart& c
             if (!is_drawn(p.at(x, y)))
                 continue;
             bool inside = false;
-            for (const auto& panel : c.panels)
+            for (const auto& panel : c.panels) {
                 inside = inside || (y >= panel.top + panel.plot_top - 7 &&
                                     y <= panel.top + panel.plot_bottom + 7 && x >= panel.left - 7 &&
                                     x <= panel.right + 7);
+                for (const auto& swatch : panel.swatches)
+                    inside = inside || (std::fabs(y - (panel.top + swatch[0].y)) <= 3 &&
+                                        x >= swatch[0].x - 3 && x <= swatch.back().x + 3);
+            }
             outside += !inside;
         }
     }
@@ -776,6 +780,101 @@ TEST(ChartRendering, ALogAxisShowsTheEarlyYears) {
     EXPECT_GT(height_of_first_years(log), 0.12);
     chart_reading::panel linear = chart_reading::read(chart_svg(series_of(c))).panels[0];
     EXPECT_LT(height_of_first_years(linear), 0.05);
+}
+
+// ---------------------------------------------------------------------------
+// The portfolio
+
+// The cost in steps: on each date a level at its cost's height through the
+// date's place on the value line, level and upright strokes only, from the
+// plot's left edge to its right.
+void check_cost(const chart_reading::panel& p, const std::vector<day_close>& costs,
+                const std::string& what) {
+    value_scale scale = check_value_ticks(p, false, false, what);
+    std::vector<point> line = chart_reading::vertices(p);
+    ASSERT_EQ(line.size(), costs.size()) << what;
+    ASSERT_EQ(p.cost.parts.size(), 1u) << what;
+    const chart_reading::polyline& steps = p.cost.parts[0];
+    EXPECT_NEAR(steps.front().x, p.left, written) << what;
+    EXPECT_NEAR(steps.back().x, p.right, written) << what;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_TRUE(inside_plot(p, steps[i])) << what << ": " << steps[i].x << " " << steps[i].y;
+        if (i == 0)
+            continue;
+        EXPECT_GE(steps[i].x, steps[i - 1].x - written) << what << ": the cost runs back";
+        EXPECT_TRUE(std::fabs(steps[i].x - steps[i - 1].x) < written ||
+                    std::fabs(steps[i].y - steps[i - 1].y) < written)
+            << what << ": a slanted step to " << steps[i].x << " " << steps[i].y;
+    }
+    for (size_t d = 0; d < costs.size(); ++d) {
+        double y = scale.y(costs[d].price), x = line[d].x;
+        bool level = false;
+        for (size_t i = 1; i < steps.size() && !level; ++i)
+            level = std::fabs(steps[i].y - y) < scale.slack() &&
+                    std::fabs(steps[i - 1].y - y) < scale.slack() &&
+                    std::min(steps[i - 1].x, steps[i].x) <= x + written &&
+                    std::max(steps[i - 1].x, steps[i].x) >= x - written;
+        EXPECT_TRUE(level) << what << ": no level of the cost " << costs[d].price << " on "
+                           << date_text(costs[d].day);
+    }
+}
+
+// The dashed cost line in its colour along most of its length.
+void expect_cost_drawn(const picture& pic, const chart_reading::panel& p, const std::string& what) {
+    int samples = 0, seen = 0;
+    const chart_reading::polyline& steps = p.cost.parts[0];
+    colour_test cost_colour = near_colour(p.cost.colour);
+    auto in_cost_colour = [&](const unsigned char* c) { return !is_white(c) && cost_colour(c); };
+    for (size_t i = 1; i < steps.size(); ++i) {
+        double length = std::hypot(steps[i].x - steps[i - 1].x, steps[i].y - steps[i - 1].y);
+        for (double t = 0; t < length; t += 1, ++samples) {
+            double x = steps[i - 1].x + (steps[i].x - steps[i - 1].x) * t / length;
+            double y = steps[i - 1].y + (steps[i].y - steps[i - 1].y) * t / length;
+            // Where the value line passes over the cost, the cost may not show.
+            seen += near(pic, x, p.top + y, tolerance, in_cost_colour) ||
+                    near(pic, x, p.top + y, 1, is_drawn);
+        }
+    }
+    EXPECT_GE(seen, samples / 2) << what << ": the cost line is missing";
+}
+
+TEST(ChartRendering, ThePortfolioAboveItsStocks) {
+    // A year of two stocks; BBB has no close for three weeks.  One holding
+    // from the start, one bought in BBB's gap, one late in the year: the
+    // cost rises in two steps.
+    std::vector<day_close> a = trading_days(day_of(2026, 1, 5), 250, 40, 31),
+                           b = trading_days(day_of(2026, 1, 5), 250, 120, 32);
+    b.erase(b.begin() + 90, b.begin() + 105);
+    series_set set;
+    for (const day_close& c : a)
+        add_close(set, "AAA", c.day, c.price);
+    for (const day_close& c : b)
+        add_close(set, "BBB", c.day, c.price);
+    finish_series(set);
+    std::vector<holding_fate> fates;
+    portfolio_series p = value_portfolio(set,
+                                         {{"AAA", "100", day_of(2025, 6, 2), 3500},
+                                          {"BBB", "40", b[90].day - 2, 4800},
+                                          {"AAA", "62.5", a[200].day, 2600}},
+                                         fates);
+    ASSERT_EQ(p.values.size(), a.size());
+    std::string svg = chart_svg(set, {}, &p);
+    chart_reading::chart read = chart_reading::read(svg);
+    ASSERT_EQ(read.panels.size(), 3u);
+    check_price_panel(read.panels[0], p.values, false, look::two_colours, "the portfolio");
+    check_cost(read.panels[0], p.costs, "the portfolio's cost");
+    check_price_panel(read.panels[1], a, false, look::two_colours, "AAA");
+    check_price_panel(read.panels[2], b, false, look::two_colours, "BBB");
+    render(svg, "the portfolio", [&](const picture& pic, const std::string& what) {
+        expect_drawing_inside_plots(pic, read, what);
+        const std::vector<day_close>* closes[] = {&p.values, &a, &b};
+        for (size_t i = 0; i < 3; ++i) {
+            expect_axes(pic, read.panels[i], what);
+            expect_line(pic, read.panels[i], *closes[i], look::two_colours, what);
+            expect_both_colours(pic, read.panels[i], what);
+        }
+        expect_cost_drawn(pic, read.panels[0], what);
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -202,6 +202,28 @@ TEST(Pricechart, EveryQuoteFormGivesItsSeries) {
     EXPECT_EQ(joined(description_of(r.out)), joined(described_series(all)));
 }
 
+// A holding line of a holdings file: the stock, the shares and the day it
+// was bought before column 28, the cost in columns 28 to 33.
+std::string holding(const std::string& stock, const std::string& shares, const std::string& bought,
+                    int cost) {
+    std::string line = stock;
+    line.resize(8, ' ');
+    line += std::string(6 - std::min<size_t>(6, shares.size()), ' ') + shares + "  " + bought;
+    line.resize(27, ' ');
+    std::string digits = std::to_string(cost);
+    return line + std::string(6 - digits.size(), ' ') + digits + "\r\n";
+}
+
+// IBM held, XYZ with no price, a line that gaintotal totals and is no
+// holding, one bought after the last close, and gaintotal's closing lines.
+const std::string holdings_file = "HOLDINGS\r\n" + holding("IBM", "100", "12/20/26", 15000) +
+                                  holding("XYZ", "10", "12/20/26", 1000) +
+                                  holding("IBM", "ten", "12/20/26", 500) +
+                                  holding("IBM", "5", "12/30/26", 750) +
+                                  "Totals                      17250      15025\r\n"
+                                  "-2225  total loss/gain\r\n"
+                                  "12.9 percentage LOST\r\n";
+
 // A price read with a currency other than -c's is a series of its own:
 // nothing is converted.
 TEST(Pricechart, EachSymbolAndCurrencyIsASeriesOfItsOwn) {
@@ -386,6 +408,34 @@ TEST(Pricechart, MessagesAndExitStatus) {
          1,
          "pricechart: no date that every symbol has\n",
          false},
+        {"-H: what has no part in the portfolio is told, and the chart drawn",
+         {{"q.csv", good}, {"h.txt", holdings_file}},
+         {"-H", "h.txt", "q.csv"},
+         "",
+         0,
+         "pricechart: h.txt:4: not a holding (shares or date not read): left out\n"
+         "pricechart: h.txt:3: XYZ: no price in the files: left out of the portfolio\n"
+         "pricechart: h.txt:5: IBM: bought 2026-12-30, after every close of the held stocks: "
+         "left out of the portfolio\n"
+         "prices.svg\n",
+         true},
+        {"-H -: the holdings from standard input",
+         {{"q.csv", good}},
+         {"-H", "-", "q.csv"},
+         holding("XYZ", "1", "2026-12-01", 1),
+         1,
+         "pricechart: -:1: XYZ: no price in the files: left out of the portfolio\n"
+         "pricechart: -: no holding has a price on or after the day it was bought: the portfolio "
+         "is not drawn\n"
+         "prices.svg\n",
+         true},
+        {"-H: a holdings file that cannot be read: nothing is read or written",
+         {{"q.csv", good}},
+         {"-H", "missing.txt", "q.csv"},
+         "",
+         1,
+         "pricechart: missing.txt: No such file or directory\n",
+         false},
         {"a name too long to open",
          {{"q.csv", good}},
          {std::string(256, 'n'), "q.csv"},
@@ -434,6 +484,9 @@ TEST(Pricechart, AWrongOptionReadsAndWritesNothing) {
         {{"--chart", "q.csv"}, "unknown option: --chart"},
         {{"q.csv", "-o"}, "option needs an argument: -o"},
         {{"-o", "", "q.csv"}, "-o: empty file name"},
+        {{"-H", "", "q.csv"}, "-H: empty file name"},
+        {{"-H", "-"}, "-H -: the standard input is read for quotes"},
+        {{"-H", "-", "q.csv", "-"}, "-H -: the standard input is read for quotes"},
     };
     for (const option_case& c : cases) {
         harness::scratch dir;
@@ -553,6 +606,15 @@ TEST(Pricechart, AFailedWriteLeavesTheEarlierChart) {
     EXPECT_EQ(input.err, "pricechart: q.csv: is read as quotes: the chart would replace it\n");
     EXPECT_EQ(dir.get("q.csv"), "IBM,2026-12-21,150.25\nIBM,2026-12-22,151\n");
 
+    // Nor does one named as the holdings file.
+    dir.put("h.txt", holdings_file);
+    auto holdings = run(dir, {"-o", "h.txt", "-q", "-H", "h.txt", "q.csv"});
+    EXPECT_EQ(holdings.status, 1);
+    EXPECT_EQ(holdings.err.substr(holdings.err.rfind("pricechart: h.txt: ")),
+              "pricechart: h.txt: is the holdings file: the chart would replace it\n");
+    EXPECT_EQ(dir.get("h.txt"), holdings_file);
+    unlink(dir.at("h.txt").c_str());
+
     // On standard output a failed write leaves whole lines of the terminal's
     // lines, and of a chart nothing: the file as it was when the run began.
     std::string many;
@@ -581,16 +643,54 @@ TEST(Pricechart, AFailedWriteLeavesTheEarlierChart) {
     EXPECT_EQ(dir.names(), (lines{"empty.csv", "many.csv", "prices.svg", "q.csv"}));
 }
 
+// The samples' holdings above their stocks: the golden chart.  PG and WMT
+// have no price in HISTORY.TXT; the eight others were bought before its
+// first day.  On the terminal the portfolio is the first line.
+TEST(Pricechart, TheSamplesPortfolioIsTheGoldenOne) {
+    harness::scratch dir;
+    dir.put("HISTORY.TXT", source_file("samples/HISTORY.TXT"));
+    dir.put("HOLDINGS.TXT", source_file("samples/HOLDINGS.TXT"));
+    const std::string told =
+        "pricechart: HOLDINGS.TXT:11: PG: no price in the files: left out of the portfolio\n"
+        "pricechart: HOLDINGS.TXT:12: WMT: no price in the files: left out of the portfolio\n";
+    auto r = run(dir, {"-q", "-o", "-", "-H", "HOLDINGS.TXT", "HISTORY.TXT"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, told);
+    EXPECT_EQ(harness::difference(source_file("tests/golden/pricechart-portfolio.svg"), r.out), "");
+    EXPECT_TRUE(xml_well_formed(r.out));
+    // 149,258.125 to the cent: IBM 100 x 40.8125, T 500 x 21.625, ...
+    EXPECT_NE(r.out.find(">value $149,258.13  gain +$14,961.13 (+11.14%)</text>"),
+              std::string::npos);
+
+    auto t = run(dir, {"-t", "-w", "80", "-H", "HOLDINGS.TXT", "HISTORY.TXT"});
+    EXPECT_EQ(t.status, 0);
+    EXPECT_EQ(t.err, told);
+    EXPECT_EQ(t.out,
+              "Portfolio 2026-12-08..2026-12-21 -#~...=-~___ $134,297.00 -> $149,258.13 +11.14%\n"
+              "CAT       2026-12-08..2026-12-21 __.=**~*#*##    $213.875 ->    $214.625  +0.35%\n"
+              "DIS       2026-12-08..2026-12-21 *##*##=--,__      $94.50 ->    $93.3125  -1.26%\n"
+              "GE        2026-12-08..2026-12-21 ##*~..*._***      $93.25 ->     $93.125  -0.13%\n"
+              "IBM       2026-12-08..2026-12-21 .~,_,,__~-##     $40.375 ->    $40.8125  +1.08%\n"
+              "KO        2026-12-08..2026-12-21 #~.,,,~.~.__     $72.875 ->     $72.125  -1.03%\n"
+              "MMM       2026-12-08..2026-12-21 ___.--=#*###     $97.875 ->    $101.375  +3.58%\n"
+              "T         2026-12-08..2026-12-21 ~#=~~~~.~_~~     $21.625 ->     $21.625   0.00%\n"
+              "XOM       2026-12-08..2026-12-21 =##*==-=~,__      $67.25 ->    $66.4375  -1.21%\n");
+    EXPECT_EQ(dir.names(), (lines{"HISTORY.TXT", "HOLDINGS.TXT"}));
+}
+
 // The README shows the charts that script/demo makes of the bundled
-// samples: a panel a symbol, and the symbols side by side.
+// samples: a panel a symbol, the symbols side by side, and the portfolio
+// above them side by side.
 TEST(Pricechart, TheReadmesImagesAreTheSamplesCharts) {
     harness::scratch dir;
     dir.put("HISTORY.TXT", source_file("samples/HISTORY.TXT"));
-    for (auto [image, option] : {std::pair<std::string, std::string>{"doc/sample-prices.svg", ""},
-                                 {"doc/sample-changes.svg", "-n"}}) {
+    dir.put("HOLDINGS.TXT", source_file("samples/HOLDINGS.TXT"));
+    for (auto [image, options] :
+         {std::pair<std::string, lines>{"doc/sample-prices.svg", {}},
+          {"doc/sample-changes.svg", {"-n"}},
+          {"doc/sample-portfolio.svg", {"-n", "-H", "HOLDINGS.TXT"}}}) {
         lines args = {"-q", "-o", "-", "HISTORY.TXT"};
-        if (!option.empty())
-            args.insert(args.begin(), option);
+        args.insert(args.begin(), options.begin(), options.end());
         auto r = run(dir, args);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(harness::difference(source_file(image), r.out), "")

@@ -1,47 +1,9 @@
-// The lines of a holdings file, and the stocks they name.
-#include "holdings.h"
+// A value written into a holding line, and the stocks that the holdings name.
+#include "stocks.h"
 
 namespace revalue {
 
 namespace {
-
-bool is_blank(byte c) { return c == ' ' || c == '\t'; }
-
-// The characters from column to the end of its field, as far as the line
-// reaches.
-text_view field_at(text_view line, int column) {
-    int start = column - 1;
-    if (line.length <= start)
-        return text_view(line.chars, 0);
-    int length = line.length - start < field_width ? line.length - start : field_width;
-    return text_view(line.chars + start, length);
-}
-
-// A number as gaintotal reads one (leading blanks, a sign, digits or "$"
-// and hexadecimal digits, nothing after them).
-bool holds_number(text_view field, int32_t& value) {
-    parsed_int n = parse_int(field);
-    value = n.value;
-    return n.error_pos == 0;
-}
-
-// The next word from at: its start and end, false when only blanks are left.
-bool next_word(text_view line, int& at, text_view& word) {
-    while (at < line.length && is_blank(line.chars[at]))
-        ++at;
-    if (at == line.length)
-        return false;
-    int start = at;
-    while (at < line.length && !is_blank(line.chars[at]))
-        ++at;
-    word = text_view(line.chars + start, at - start);
-    return true;
-}
-
-bool is_shares(text_view word) {
-    amount unused;
-    return read_amount(word, shares_whole_limit, shares_decimals_limit, unused);
-}
 
 uint32_t hash_of(text_view symbol) {
     uint32_t h = static_cast<uint32_t>(symbol.length);
@@ -89,27 +51,8 @@ void make_room(stock_table& table) {
 
 }  // namespace
 
-line_kind read_holding(text_view line, holding_line& h) {
-    int32_t cost = 0;
-    bool costed = holds_number(field_at(line, cost_column), cost);
-    // Three words in the columns before the cost's, and nothing else there.
-    text_view before = text_first(line, cost_column - 1);
-    int at = 0;
-    text_view word[4] = {before, before, before, before};
-    for (int i = 0; i < 3; ++i)
-        if (!next_word(before, at, word[i]))
-            return costed ? line_kind::costed : line_kind::other;
-    if (!costed || next_word(before, at, word[3]) || word[0].length > quote_symbol_limit ||
-        !is_shares(word[1]) || !read_quote_date(word[2], h.bought))
-        return costed ? line_kind::costed : line_kind::other;
-    h.name = word[0];
-    h.shares = word[1];
-    h.cost = cost;
-    return line_kind::holding;
-}
-
 bool value_field_free(text_view line) {
-    text_view field = field_at(line, value_column);
+    text_view field = column_field(line, value_column);
     int32_t unused = 0;
     for (int i = 0; i < field.length; ++i)
         if (field.chars[i] != ' ')
@@ -129,12 +72,6 @@ std::string with_value(text_view line, int64_t value) {
     if (line.length > after)
         text.append(chars + after, static_cast<size_t>(line.length - after));
     return text;
-}
-
-amount shares_amount(text_view shares) {
-    amount a;
-    read_amount(shares, shares_whole_limit, shares_decimals_limit, a);
-    return a;
 }
 
 int enter_stock(stock_table& table, text_view symbol) {

@@ -1,12 +1,11 @@
-// Exact decimal amounts: shares times a price, their sum, and what the
-// report shows of them, with no rounding but the one that is asked for.
+// Exact decimal amounts: shares times a price, their sum, and their text,
+// with no rounding but the one that is asked for.  The holdings' values of
+// revalue and of pricechart's portfolio are reckoned in them.
 #pragma once
 
 #include <string>
 
 #include "toolkit.h"
-
-namespace revalue {
 
 /// An amount holds this many whole digits ...
 inline constexpr int amount_whole_digits = 40;
@@ -43,7 +42,5 @@ amount rounded(const amount& a, int decimals);
 /// for zero), the whole digits (at least one), and the point and the
 /// decimals when there are any: 4081, 4081.25, -170.75, 0.50.
 std::string amount_text(const amount& a, int decimals);
-/// Near enough for a rate.
+/// Near enough for a rate or a drawing.
 double amount_value(const amount& a);
-
-}  // namespace revalue

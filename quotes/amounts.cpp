@@ -1,8 +1,6 @@
 // Exact decimal amounts, a digit at a time, as on paper.
 #include "amounts.h"
 
-namespace revalue {
-
 namespace {
 
 constexpr int units_index = amount_whole_digits - 1;
@@ -172,5 +170,3 @@ double amount_value(const amount& a) {
         value += a.digits[i] * scale;
     return a.negative ? -value : value;
 }
-
-}  // namespace revalue
