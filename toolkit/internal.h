@@ -143,15 +143,24 @@ void choose_tier(const char* tool);
 /// True when the processor can run the tier's instructions.
 bool tier_available(kernel_tier tier);
 
-// The versions of each tier; the masks and padded_numbers are those of
-// toolkit.h, the rest is told at the tier's versions below.
+// The versions of each tier; the 16-byte masks are those above (same_bits_16
+// gives a bit for each of the 16 places from a and b that hold the same
+// byte), the rest those of toolkit.h, told at the tier's versions below.
 namespace portable {
 bool mark_line_stops(const byte* p, int n, uint64_t* marks);
 int find_text(text_view needle, text_view s, bool any_case);
 unsigned byte_bits_16(const byte* p, byte c);
 unsigned digit_bits_16(const byte* p);
 unsigned letter_bits_16(const byte* p);
+unsigned same_bits_16(const byte* a, const byte* b);
 bool padded_numbers(const byte* a, const byte* b, int32_t& first, int32_t& second);
+int leading_chars_16(text_view s, byte c);
+int leading_digits_16(text_view s);
+bool letters_only(text_view s);
+bool short_texts_equal(text_view a, text_view b);
+bool find_first_field_16(text_view line, field_place& field, bool& quoted);
+bool find_leading_fields(text_view line, int count, field_place* places, bool& quoted);
+bool holds_name(const name_set& names, text_view name);
 }  // namespace portable
 
 #if defined(__x86_64__)
@@ -162,9 +171,18 @@ int find_text(text_view needle, text_view s, bool any_case);
 unsigned byte_bits_16(const byte* p, byte c);
 unsigned digit_bits_16(const byte* p);
 unsigned letter_bits_16(const byte* p);
+unsigned same_bits_16(const byte* a, const byte* b);
 bool padded_numbers(const byte* a, const byte* b, int32_t& first, int32_t& second);
+int leading_chars_16(text_view s, byte c);
+int leading_digits_16(text_view s);
+bool letters_only(text_view s);
+bool short_texts_equal(text_view a, text_view b);
+bool find_first_field_16(text_view line, field_place& field, bool& quoted);
+bool find_leading_fields(text_view line, int count, field_place* places, bool& quoted);
+bool holds_name(const name_set& names, text_view name);
 }  // namespace sse2
-// The 16-byte masks have no wider version: those of sse2 serve.
+// The kernels of 16 characters and of the first 64 of a line have no wider
+// version: those of sse2 serve.
 namespace avx2 {
 bool mark_line_stops(const byte* p, int n, uint64_t* marks);
 int find_text(text_view needle, text_view s, bool any_case);
@@ -187,6 +205,21 @@ void copy_64_bytes(byte* to, const byte* from);
 int find_text(text_view needle, text_view s, bool any_case);
 
 /// The plain rules the kernels are held to: the same search, place by
-/// place, and the padded fields read as parse_int reads them.
+/// place, the padded fields read as parse_int reads them, and the rest of
+/// the kernels of toolkit.h character by character.  digits_value and
+/// fraction_in_64ths have one version for every tier.
 int find_text_plainly(text_view needle, text_view s, bool any_case);
 bool padded_numbers_plainly(const byte* a, const byte* b, int32_t& first, int32_t& second);
+int leading_chars_16_plainly(text_view s, byte c);
+int leading_digits_16_plainly(text_view s);
+uint64_t digits_value_plainly(text_view s);
+bool letters_only_plainly(text_view s);
+bool short_texts_equal_plainly(text_view a, text_view b);
+int fraction_in_64ths_plainly(text_view s);
+bool find_first_field_16_plainly(text_view line, field_place& field, bool& quoted);
+bool find_leading_fields_plainly(text_view line, int count, field_place* places, bool& quoted);
+/// The names one by one, in the order they were added.
+bool holds_name_plainly(const name_set& names, text_view name);
+/// The fast versions of digits_value and fraction_in_64ths, for every tier.
+uint64_t digits_value_at_once(text_view s);
+int fraction_in_64ths_at_once(text_view s);
