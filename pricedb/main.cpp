@@ -170,17 +170,12 @@ commodity_form ledger_form_plainly(text_view s) {
     return s.length > 0 && is_utf8(s) ? commodity_form::quoted : commodity_form::none;
 }
 
-// Symbols of letters only, most of them, are told by one mask of their
-// characters (the room of a bounded string can be read whole): 2.39 times
-// a copy of the input, against 2.77 with the rule's loop, which stops at
-// lengths that vary from line to line.
+// Symbols of letters only, most of them, are told at once (the room of a
+// bounded string can be read whole).  Performance-critical: guarded by
+// bench/run's pricedb row.
 commodity_form ledger_form(const symbol_text& s) {
-    int n = s.at[0];
-    if (n >= 1 && n <= 16) {
-        unsigned inside = (1u << n) - 1;
-        if ((letter_bits_16(s.at + 1) & inside) == inside)
-            return commodity_form::bare;
-    }
+    if (s.at[0] >= 1 && letters_only(s))
+        return commodity_form::bare;
     return ledger_form_plainly(s);
 }
 
@@ -266,17 +261,11 @@ enum class written : byte { line, unreadable_symbol, symbol_is_currency };
 
 // A commodity priced in itself is no price (ledger even stops at it): the
 // n characters at symbol, as the format wrote them, are the currency's.
-// Up to eight are compared as one word (the line's buffer can be read
-// past them), without a branch on the lengths (2.39 times a copy of the
-// input, against 2.56 with one).
+// Compared at once (the line's buffer can be read past them), without a
+// branch on the lengths.  Performance-critical: guarded by bench/run's
+// pricedb row.
 bool is_currency(const byte* symbol, int n) {
-    if (chosen_format == format::csv)
-        return false;
-    if (n > 8)
-        return n == currency.at[0] && std::memcmp(symbol, currency.at + 1, 8) == 0 &&
-               std::memcmp(symbol + 8, currency.at + 9, static_cast<size_t>(n - 8)) == 0;
-    uint64_t differ = (word_at(symbol) ^ word_at(currency.at + 1)) & low_bytes(n);
-    return ((static_cast<uint64_t>(n ^ currency.at[0])) | differ) == 0;
+    return chosen_format != format::csv && short_texts_equal(text_view(symbol, n), currency);
 }
 
 // The line of a price at out, its parts copied in pieces of part bytes
