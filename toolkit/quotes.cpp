@@ -12,7 +12,7 @@ using std::chrono::year_month_day;
 
 constexpr int symbol_room = 0, date_room = 1, price_room = 2, other_room = 3;
 // A date field is kept, with what it gave, up to this many characters.
-constexpr int date_field_kept = sizeof(quote_file{}.reader.last_date_key);
+constexpr int date_field_kept = sizeof(quote_file{}.reader.last_date_chars);
 constexpr byte byte_order_mark[] = {0xEF, 0xBB, 0xBF};
 // Of a file's lines that give no price, the reasons of this many are told.
 constexpr int quote_faults_told = 10;
@@ -176,11 +176,14 @@ quote_kind fault(quote_file& file, quote_fault why, const field* at) {
 bool field_date(quote_file& file, const field& f, quote& q) {
     if (f.cut)
         return false;
-    uint64_t key[2] = {0, 0};
-    if (f.text.length <= date_field_kept)
-        for (int i = 0; i < f.text.length; ++i)
-            key[i / 8] |= static_cast<uint64_t>(f.text.chars[i]) << (8 * (i % 8));
-    return date_of_key(file, key, f.text, q);
+    // A short field is compared from a copy: the line may end close after it.
+    byte kept[date_field_kept] = {};
+    text_view text = f.text;
+    if (text.length <= date_field_kept) {
+        std::memcpy(kept, text.chars, static_cast<size_t>(text.length));
+        text = text_view(kept, text.length);
+    }
+    return date_of_field(file, text, q);
 }
 
 // The fields of a line that holds a price, by the file's columns.
@@ -242,10 +245,10 @@ quote_kind read_first_line(quote_file& file, text_view line, quote& q) {
 
 }  // namespace
 
-bool date_of_key(quote_file& file, const uint64_t (&key)[2], text_view field, quote& q) {
+bool date_of_field(quote_file& file, text_view field, quote& q) {
     int n = field.length;
-    if (n == file.reader.last_date_length && key[0] == file.reader.last_date_key[0] &&
-        key[1] == file.reader.last_date_key[1]) {
+    if (short_texts_equal(field,
+                          text_view(file.reader.last_date_chars, file.reader.last_date_length))) {
         q.date = file.reader.last_date;
         q.date_text = file.reader.last_date_text;
         return file.reader.last_date_good;
@@ -254,8 +257,7 @@ bool date_of_key(quote_file& file, const uint64_t (&key)[2], text_view field, qu
     if (good)
         date_to_text(q.date, q.date_text);
     if (n <= date_field_kept) {
-        file.reader.last_date_key[0] = key[0];
-        file.reader.last_date_key[1] = key[1];
+        std::memcpy(file.reader.last_date_chars, field.chars, date_field_kept);
         file.reader.last_date_length = n;
         file.reader.last_date_good = good;
         file.reader.last_date = q.date;

@@ -3,6 +3,8 @@
 // (quote_kernel.cpp); not for the tools.
 #pragma once
 
+#include <cstring>
+
 #include "toolkit.h"
 
 /// A blank of a quote file: a space or a tab.
@@ -11,7 +13,7 @@ inline bool is_blank(byte c) { return c == ' ' || c == '\t'; }
 inline byte char_downcase(byte c) { return c >= 'A' && c <= 'Z' ? static_cast<byte>(c + 32) : c; }
 /// True when s is word (written in lower case), letter case aside.
 inline bool equal_any_case(text_view s, const char* word) {
-    int n = static_cast<int>(__builtin_strlen(word));
+    int n = static_cast<int>(std::strlen(word));
     if (s.length != n)
         return false;
     for (int i = 0; i < n; ++i)
@@ -41,10 +43,10 @@ inline double price_value(uint64_t whole, uint64_t decimals, int count) {
 /// price, which the rule then reads.
 bool read_usual_quote_line(quote_file& file, text_view line, quote& q);
 
-/// The date of a date field of n characters (up to 16) whose characters
-/// with zero bytes after them make key: the one the file's last date field
-/// gave when the field is the same, else read anew and kept.
-bool date_of_key(quote_file& file, const uint64_t (&key)[2], text_view field, quote& q);
+/// The date of a date field, which can be read 16 characters from its
+/// start: the one the file's last date field gave when the field is the
+/// same, else read anew (and kept when the field has up to 16 characters).
+bool date_of_field(quote_file& file, text_view field, quote& q);
 
 /// read_quote_line by the rule alone, without the fast way: the plain rule
 /// that the fast way is held to.
