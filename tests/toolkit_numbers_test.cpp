@@ -8,7 +8,7 @@
 #include <string>
 
 #include "harness.h"
-#include "toolkit.h"
+#include "internal.h"
 
 namespace {
 

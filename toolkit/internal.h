@@ -143,6 +143,36 @@ void choose_tier(const char* tool);
 /// True when the processor can run the tier's instructions.
 bool tier_available(kernel_tier tier);
 
+/// A bit for each of the 16 bytes from p that is c (the first in bit 0).
+unsigned byte_bits_16(const byte* p, byte c);
+/// A bit for each of the 16 bytes from p that is a digit 0 to 9.
+unsigned digit_bits_16(const byte* p);
+/// A bit for each of the 16 bytes from p that is a letter, A to Z or a to z.
+unsigned letter_bits_16(const byte* p);
+/// The eight characters from p as one word, the first in the low byte.
+inline uint64_t word_at(const byte* p) {
+    uint64_t word;
+    __builtin_memcpy(&word, p, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+/// The low n bytes of a word: none for n of 0 or less, all for 8 or more.
+inline uint64_t low_bytes(int n) {
+    return n <= 0 ? 0 : n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+}
+/// The number that the eight digits of a word make, the first in the low
+/// byte.  Only each byte's low four bits count, so that blanks or zero bytes
+/// in front of a shorter number are leading zeros.
+inline int64_t eight_digits_value(uint64_t word) {
+    uint64_t v = word & 0x0F0F0F0F0F0F0F0F;
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;  // pairs
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFF;
+    return static_cast<int64_t>(v);
+}
+
 // The versions of each tier; the 16-byte masks are those above (same_bits_16
 // gives a bit for each of the 16 places from a and b that hold the same
 // byte), the rest those of toolkit.h, told at the tier's versions below.
