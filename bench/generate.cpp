@@ -27,6 +27,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "internal.h"
+
 namespace {
 
 constexpr int stock_count = 10000;
@@ -67,15 +69,9 @@ void out_open(const char* name) {
 }
 
 void out_flush() {
-    int done = 0;
-    while (done < out.fill) {
-        ssize_t n = write(out.fd, out.buffer + done, static_cast<size_t>(out.fill - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            die("cannot write", out_name);
-        done += static_cast<int>(n);
-    }
+    auto n = static_cast<size_t>(out.fill);
+    if (write_all(out.fd, reinterpret_cast<const byte*>(out.buffer), n) != n)
+        die("cannot write", out_name);
     out.written += static_cast<uint64_t>(out.fill);
     out.fill = 0;
 }

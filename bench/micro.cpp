@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "toolkit.h"
+#include "quotes.h"
 
 namespace {
 
@@ -169,7 +169,7 @@ void number_fields(benchmark::State& state) {
 }
 BENCHMARK(number_fields);
 
-// write_text and write_line of a quote line to a disk file; the file is
+// write_line of a quote line and its line end to a disk file; the file is
 // emptied, outside the timing, every few megabytes.
 void line_writing(benchmark::State& state) {
     char name[256];
@@ -196,8 +196,7 @@ void line_writing(benchmark::State& state) {
             in_file = 0;
             state.ResumeTiming();
         }
-        write_text(bench_file, bench_line);
-        write_line(bench_file);
+        write_line(bench_file, bench_line);
         ++in_file;
     }
     close_file(bench_file);

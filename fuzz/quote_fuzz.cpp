@@ -18,7 +18,7 @@
 #include <cstring>
 #include <string>
 
-#include "quotes_internal.h"
+#include "reader_internal.h"
 
 namespace {
 

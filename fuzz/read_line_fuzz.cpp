@@ -102,12 +102,13 @@ void read_all(const std::string& bytes, uint32_t places) {
         places = places * 1103515245u + 12345u;
         if ((places >> 16) % 4 == 0) {
             text_view ahead = lines_ahead(f);
-            if (ahead.length > 0)
-                copy_lines_before(out, f, ahead.chars + (places >> 8) % (ahead.length + 1));
+            if (ahead.length > 0 &&
+                next_lines_before(f, ahead.chars + (places >> 8) % (ahead.length + 1), line))
+                copy_lines(out, f, line);
         }
         if (!next_line(f, line))
             break;
-        copy_line(out, f, line);
+        copy_lines(out, f, line);
         ++got;
     }
     close_file(out);

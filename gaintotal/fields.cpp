@@ -38,8 +38,8 @@ int32_t field_value(text_view line, int column) {
     return parse_int(text_view(line.chars + column - 1, length)).value;
 }
 
-// Performance-critical: gaintotal rewrites bench/run's 200 MB holdings in
-// 0.09 s with it and in 0.19 s with the kernels off.
+// Performance-critical (bench/run's gaintotal row): the usual line's two
+// fields are read at once.
 bool usual_fields(text_view line, int32_t& first, int32_t& second) {
     return line.length >= second_column + field_width - 1 &&
            padded_numbers(line.chars + first_column - 1, line.chars + second_column - 1, first,

@@ -64,8 +64,8 @@ void add_to_totals(text_view text) {
 // without a line end gets the usual one.
 void take_line(line_text& line) {
     add_to_totals(line.text);  // the fields stand within the first 255 characters
-    if (copy_line(output, input, line) == line_end::none)
-        write_text_ended(output, "", usual_end);
+    if (copy_lines(output, input, line) == line_end::none)
+        write_line(output, "", usual_end);
     check(at_line_write);
 }
 
@@ -93,7 +93,7 @@ bool continues_closing_lines(const line_text& line) {
 // stood; as a last line without a line end it gets the usual one.
 void take_lone_totals_line() {
     add_to_totals(held_text[0]);
-    write_text_ended(output, held_text[0], held_end[0] == line_end::none ? usual_end : held_end[0]);
+    write_line(output, held_text[0], held_end[0] == line_end::none ? usual_end : held_end[0]);
     check(at_line_write);
     held = 0;
 }
@@ -106,13 +106,13 @@ void release_held_lines() {
         return;
     }
     for (int i = 0; i < held; ++i)
-        write_text_ended(output, held_text[i], held_end[i]);
+        write_line(output, held_text[i], held_end[i]);
     check(at_line_write);
     held = 0;
 }
 
-// Performance-critical: the line loop with everything it calls built into
-// it (0.090 s on bench/run's 200 MB holdings, 0.095 s with the calls).
+// Performance-critical (bench/run's gaintotal row): the line loop with
+// everything it calls built into it.
 [[gnu::flatten]] void take_lines() {
     line_text line;
     if (!next_line(input, line)) {
@@ -143,7 +143,7 @@ void release_held_lines() {
 }
 
 void end_closing_line(place where) {
-    write_text_ended(output, "", usual_end);
+    write_line(output, "", usual_end);
     check(where);
 }
 

@@ -3,11 +3,9 @@
 
 namespace linecut {
 
-// Performance-critical: with the fast way over the lines ahead linecut
-// rewrites bench/run's 200 MB listing in 0.07 s, with the kernels off in
-// 0.44 s.
+// Performance-critical (bench/run's linecut row): the fast way copies the
+// lines ahead up to the next one that holds the search text in one step.
 void cut_lines(line_file& input, line_file& output, text_view search, bool fast, place at_write) {
-    // An empty search text is in no line.
     bool cuts = search.length > 0;
     line_text line;
     for (;;) {
@@ -16,13 +14,14 @@ void cut_lines(line_file& input, line_file& output, text_view search, bool fast,
             // where it is found next holds it.
             text_view ahead = lines_ahead(input);
             int at = cuts ? text_index_any_case(search, ahead) : -1;
-            copy_lines_before(output, input, ahead.chars + (at < 0 ? ahead.length : at));
+            if (next_lines_before(input, ahead.chars + (at < 0 ? ahead.length : at), line))
+                copy_lines(output, input, line);
             check(at_write);
         }
         if (!next_line(input, line))
             break;
         if (!cuts || !line_holds_any_case(input, line, search))
-            copy_line(output, input, line);
+            copy_lines(output, input, line);
         check(at_write);
     }
 }

@@ -38,7 +38,10 @@ line255 search_text;
 line_file input;
 line_file output;
 
-void say(text_view text) { write_console_line(text, at_console); }
+void say(text_view text) {
+    write_line(console_out, text);
+    check(at_console);
+}
 
 void contact_line(text_view text) {
     write_text(console_out, contact_indent);

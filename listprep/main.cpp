@@ -30,7 +30,10 @@ line_file control_list;
 bstring<8> ticker;
 line255 pending_line;
 
-void say(text_view text) { write_console_line(text, at_console); }
+void say(text_view text) {
+    write_line(console_out, text);
+    check(at_console);
+}
 
 void write_control_line(place where) {
     write_text(control_list, pending_line);
@@ -54,8 +57,8 @@ void make_name_piece() {
     text_assign(ticker, text_copy(ticker, 1, text_length(ticker) - 1));
 }
 
-// Performance-critical: the line loop with everything it calls built into
-// it (0.69 s on bench/run's 200 MB ticker list, 1.02 s with the calls).
+// Performance-critical (bench/run's listprep row): the line loop with
+// everything it calls built into it.
 [[gnu::flatten]] void convert_tickers() {
     line_text line;
     while (next_line(tickers, line)) {

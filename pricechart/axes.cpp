@@ -1,4 +1,5 @@
 // The round ticks of the price and date axes.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -9,10 +10,20 @@ namespace {
 constexpr int fewest_price_ticks = 4;
 constexpr int most_price_ticks = 6;
 constexpr int most_date_ticks = 8;
+// A log axis has at most this many ticks, and at least this many of 1, 2
+// and 5 times powers of ten before they are taken.
+constexpr int most_log_ticks = 8;
+constexpr int fewest_log_ticks = 3;
+// Date labels are 11 units high and counted at 0.65 of that a character
+// (as the chart counts them), at least a gap apart.
+constexpr double date_label_char = 0.65 * 11;
+constexpr double date_label_gap = 8;
 // A flat series is drawn in the middle of an axis this share of its price
-// high and low (or a few tenths of a cent around a price of 0).
+// high and low (or a few tenths of a cent around a price of 0); a series
+// whose prices differ by little more than a double tells apart is flat.
 constexpr double flat_spread = 0.02;
 constexpr double least_flat_spread = 0.005;
+constexpr double flat_slack = 1e-12;
 // Quotients this close to a whole number count as whole (prices carry at
 // most six decimals; doubles carry some rounding).
 constexpr double whole_slack = 1e-9;
@@ -50,11 +61,12 @@ struct date_step {
 };
 
 constexpr date_step date_steps[] = {
-    {date_unit::days, 1},    {date_unit::days, 2},    {date_unit::days, 7},
-    {date_unit::days, 14},   {date_unit::months, 1},  {date_unit::months, 3},
-    {date_unit::years, 1},   {date_unit::years, 2},   {date_unit::years, 5},
-    {date_unit::years, 10},  {date_unit::years, 20},  {date_unit::years, 50},
-    {date_unit::years, 100}, {date_unit::years, 200}, {date_unit::years, 500},
+    {date_unit::days, 1},     {date_unit::days, 2},     {date_unit::days, 7},
+    {date_unit::days, 14},    {date_unit::months, 1},   {date_unit::months, 3},
+    {date_unit::years, 1},    {date_unit::years, 2},    {date_unit::years, 5},
+    {date_unit::years, 10},   {date_unit::years, 20},   {date_unit::years, 50},
+    {date_unit::years, 100},  {date_unit::years, 200},  {date_unit::years, 500},
+    {date_unit::years, 1000}, {date_unit::years, 2000}, {date_unit::years, 5000},
 };
 
 bool on_day_step(int32_t d, int every) {
@@ -101,11 +113,91 @@ std::vector<int32_t> ticks_of(date_step step, int32_t first, int32_t last) {
 const char* const month_names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
+// Whether the labels of ticks stand apart on an axis of units for the days
+// first to last.
+bool labels_apart(const date_ticks& ticks, int32_t first, int32_t last, double units) {
+    if (ticks.days.size() < 2)
+        return true;
+    size_t widest = 0;
+    for (int32_t d : ticks.days)
+        widest = std::max(widest, date_tick_label(ticks, d).size());
+    int32_t closest = ticks.days[1] - ticks.days[0];
+    for (size_t i = 1; i < ticks.days.size(); ++i)
+        closest = std::min(closest, ticks.days[i] - ticks.days[i - 1]);
+    return closest * units / (last - first) >=
+           static_cast<double>(widest) * date_label_char + date_label_gap;
+}
+
+// The ticks of 1, 2 and 5 times powers of ten (or of the powers only, in
+// steps of so many) inside low to high.
+std::vector<double> log_ticks(double low, double high, bool powers_only, int power_step) {
+    std::vector<double> ticks;
+    int first = static_cast<int>(std::floor(std::log10(low))) - 1;
+    int last = static_cast<int>(std::ceil(std::log10(high))) + 1;
+    first -= ((first % power_step) + power_step) % power_step;
+    for (int e = first; e <= last; e += power_step)
+        for (double mantissa : {1.0, 2.0, 5.0}) {
+            double value = scaled(mantissa, e);
+            if ((!powers_only || mantissa == 1.0) && value >= low * (1 - whole_slack) &&
+                value <= high * (1 + whole_slack))
+                ticks.push_back(value);
+        }
+    return ticks;
+}
+
+// The decimals of the labels of ticks of 1, 2 and 5 times powers of ten,
+// from the smallest: none for whole ones, else at least the cents.
+int log_tick_decimals(double smallest) {
+    int decimals = -static_cast<int>(std::floor(std::log10(smallest) + whole_slack));
+    return decimals <= 0 ? 0 : std::max(decimals, 2);
+}
+
 }  // namespace
 
+double value_axis::share(double value) const {
+    if (log)
+        return std::log(value / low) / std::log(high / low);
+    return (value - low) / (high - low);
+}
+
+value_axis linear_axis(double low, double high) {
+    price_ticks t = choose_price_ticks(low, high);
+    value_axis axis{t.first, t.first + t.step * (t.count - 1), false, {}, t.decimals};
+    for (int i = 0; i < t.count; ++i)
+        axis.ticks.push_back(t.first + i * t.step);
+    return axis;
+}
+
+value_axis log_axis(double low, double high) {
+    if (!(low > 0))
+        return linear_axis(low, high);
+    if (high <= low * (1 + whole_slack)) {
+        low /= 1 + flat_spread;
+        high *= 1 + flat_spread;
+    }
+    value_axis axis{low, high, true, log_ticks(low, high, false, 1), 0};
+    // Where the range is too narrow for three of them, the round ticks of a
+    // linear axis, and the axis as far as they go (above 0).
+    if (static_cast<int>(axis.ticks.size()) < fewest_log_ticks) {
+        value_axis linear = linear_axis(low, high);
+        axis.ticks.clear();
+        for (double t : linear.ticks)
+            if (t > 0)
+                axis.ticks.push_back(t);
+        axis.low = std::fmin(low, axis.ticks.front());
+        axis.high = linear.high;
+        axis.decimals = linear.decimals;
+        return axis;
+    }
+    for (int step = 1; static_cast<int>(axis.ticks.size()) > most_log_ticks; step *= 2)
+        axis.ticks = log_ticks(low, high, true, step);
+    axis.decimals = log_tick_decimals(axis.ticks.front());
+    return axis;
+}
+
 price_ticks choose_price_ticks(double low, double high) {
-    if (!(high - low > least_flat_spread * 1e-3)) {
-        double spread = std::fmax(std::fabs(high) * flat_spread, least_flat_spread);
+    if (!(high - low > std::fabs(high) * flat_slack)) {
+        double spread = high != 0 ? std::fabs(high) * flat_spread : least_flat_spread;
         bool non_negative = low >= 0;
         low -= spread;
         high += spread;
@@ -134,13 +226,14 @@ price_ticks choose_price_ticks(double low, double high) {
     return best;
 }
 
-date_ticks choose_date_ticks(int32_t first, int32_t last) {
+date_ticks choose_date_ticks(int32_t first, int32_t last, double axis_units) {
     for (date_step step : date_steps) {
-        std::vector<int32_t> days = ticks_of(step, first, last);
-        if (days.size() <= most_date_ticks && !days.empty())
-            return {step.unit, step.every, days};
+        date_ticks ticks{step.unit, step.every, ticks_of(step, first, last)};
+        if (ticks.days.size() <= most_date_ticks && !ticks.days.empty() &&
+            labels_apart(ticks, first, last, axis_units))
+            return ticks;
     }
-    return {date_unit::years, 500, {first}};
+    return {date_unit::years, 5000, {first}};
 }
 
 std::string date_tick_label(const date_ticks& ticks, int32_t d) {

@@ -1,16 +1,17 @@
-// The series of the symbols read: found by name in a table of every symbol
-// seen, so that a symbol past the charted ones is counted once.
+// The series of the symbols read: found by symbol and currency in a table
+// of every one seen, so that one past the charted ones is counted once and
+// one line never mixes currencies.
 #include <algorithm>
 
 #include "chart.h"
-#include "toolkit.h"
+#include "quotes.h"
 
 namespace {
 
 constexpr size_t first_table_size = 256;
 
-uint64_t symbol_hash(std::string_view symbol) {
-    uint64_t h = 14695981039346656037ull;
+uint64_t symbol_hash(std::string_view symbol, uint16_t currency) {
+    uint64_t h = 14695981039346656037ull ^ currency;
     for (char c : symbol)
         h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     return h;
@@ -42,28 +43,62 @@ void grow_table(series_set& set) {
     set.slot_hashes.assign(size, 0);
     set.slot_names.assign(size, 0);
     for (size_t n = 0; n < set.names.size(); ++n)
-        place_name(set, symbol_hash(set.names[n]), static_cast<uint32_t>(n + 1));
+        place_name(set, symbol_hash(set.names[n], set.name_currencies[n]),
+                   static_cast<uint32_t>(n + 1));
 }
 
-// The index of symbol in the order of first appearance; a new symbol is
-// entered.
-size_t symbol_index(series_set& set, std::string_view symbol) {
-    uint64_t hash = symbol_hash(symbol);
+bool same_name(const series_set& set, size_t name, std::string_view symbol, uint16_t currency) {
+    return set.name_currencies[name] == currency && same_symbol(set.names[name], symbol);
+}
+
+const std::string& currency_of(const series_set& set, uint16_t currency) {
+    return currency == 0 ? set.currency : set.other_currencies[currency - 1u];
+}
+
+// "$" is how ledger writes USD.
+bool same_currency(std::string_view a, std::string_view b) {
+    auto dollars = [](std::string_view c) { return c == "$" || c == "USD"; };
+    return a == b || (dollars(a) && dollars(b));
+}
+
+// The number of a currency: 0 for none or the set's own, else 1 + its index
+// in other_currencies, where a new one is entered.  Past the numbers a name
+// can keep, the last one stands for the rest.
+uint16_t currency_number(series_set& set, std::string_view currency) {
+    if (currency.empty() || same_currency(currency, set.currency))
+        return 0;
+    for (size_t i = 0; i < set.other_currencies.size(); ++i)
+        if (same_currency(currency, set.other_currencies[i]))
+            return static_cast<uint16_t>(i + 1);
+    if (set.other_currencies.size() < UINT16_MAX)
+        set.other_currencies.emplace_back(currency == "$" ? "USD" : currency);
+    return static_cast<uint16_t>(set.other_currencies.size());
+}
+
+// The index of symbol in currency in the order of first appearance; a new
+// one is entered.
+size_t symbol_index(series_set& set, std::string_view symbol, uint16_t currency) {
+    uint64_t hash = symbol_hash(symbol, currency);
     if (!set.slot_hashes.empty()) {
         size_t mask = set.slot_hashes.size() - 1;
         for (size_t i = hash & mask; set.slot_names[i] != 0; i = (i + 1) & mask)
-            if (set.slot_hashes[i] == hash && same_symbol(set.names[set.slot_names[i] - 1], symbol))
+            if (set.slot_hashes[i] == hash &&
+                same_name(set, set.slot_names[i] - 1, symbol, currency))
                 return set.slot_names[i] - 1;
     }
     if (2 * (set.names.size() + 1) > set.slot_hashes.size())
         grow_table(set);
     set.names.emplace_back(symbol);
+    set.name_currencies.push_back(currency);
     set.next_names.push_back(-1);
     place_name(set, hash, static_cast<uint32_t>(set.names.size()));
-    if (set.names.size() <= max_charted_symbols)
-        set.charted.push_back({std::string(symbol), {}, {}});
-    else
+    if (set.names.size() <= max_charted_symbols) {
+        set.charted.emplace_back();
+        set.charted.back().symbol = symbol;
+        set.charted.back().currency = currency_of(set, currency);
+    } else {
         ++set.further_symbols;
+    }
     return set.names.size() - 1;
 }
 
@@ -102,24 +137,25 @@ void put_in_date_order(std::vector<day_close>& closes) {
 
 }  // namespace
 
-void add_close(series_set& set, std::string_view symbol, int32_t day, double price,
-               std::string_view text) {
+void add_close(series_set& set, std::string_view symbol, std::string_view currency, int32_t day,
+               double price, std::string_view text) {
     // Most files give a symbol's days one after another, and a listing of
     // every stock gives the stocks in the order of the day before: the
     // symbol before, or the one that followed it last time, is looked at
     // before the table.
+    uint16_t number = currency_number(set, currency);
     int64_t index = set.last_name;
-    if (index >= 0 && !same_symbol(set.names[static_cast<size_t>(index)], symbol)) {
+    if (index >= 0 && !same_name(set, static_cast<size_t>(index), symbol, number)) {
         int32_t next = set.next_names[static_cast<size_t>(index)];
-        if (next >= 0 && same_symbol(set.names[static_cast<size_t>(next)], symbol)) {
+        if (next >= 0 && same_name(set, static_cast<size_t>(next), symbol, number)) {
             index = next;
         } else {
             int64_t before = index;
-            index = static_cast<int64_t>(symbol_index(set, symbol));
+            index = static_cast<int64_t>(symbol_index(set, symbol, number));
             set.next_names[static_cast<size_t>(before)] = static_cast<int32_t>(index);
         }
     } else if (index < 0) {
-        index = static_cast<int64_t>(symbol_index(set, symbol));
+        index = static_cast<int64_t>(symbol_index(set, symbol, number));
     }
     set.last_name = index;
     if (static_cast<size_t>(index) >= set.charted.size())
@@ -133,7 +169,7 @@ void add_close(series_set& set, std::string_view symbol, int32_t day, double pri
 }
 
 void add_close(series_set& set, std::string_view symbol, int32_t day, double price) {
-    add_close(set, symbol, day, price, price_text(price));
+    add_close(set, symbol, "", day, price, price_text(price));
 }
 
 void add_close(series_set& set, const quote& q) {
@@ -144,7 +180,8 @@ void add_close(series_set& set, const quote& q) {
         last_date = q.date;
         last_day = day_number(q.date);
     }
-    add_close(set, view_of(q.symbol), last_day, q.price, view_of(q.price_text));
+    add_close(set, view_of(q.symbol), view_of(q.currency), last_day, q.price,
+              view_of(q.price_text));
 }
 
 std::string_view close_text(const price_series& s, const day_close& c) {
@@ -152,7 +189,66 @@ std::string_view close_text(const price_series& s, const day_close& c) {
     return std::string_view(s.texts).substr(c.text + 1, length);
 }
 
+std::string series_name(const price_series& s) {
+    return s.shares_symbol ? s.symbol + " (" + s.currency + ")" : s.symbol;
+}
+
 void finish_series(series_set& set) {
     for (auto& series : set.charted)
         put_in_date_order(series.closes);
+    for (auto& a : set.charted)
+        for (auto& b : set.charted)
+            if (&a != &b && a.symbol == b.symbol)
+                a.shares_symbol = true;
+}
+
+namespace {
+
+// The days that every one of the first count series has, in date order.
+std::vector<int32_t> shared_days(const std::vector<price_series>& series, size_t count) {
+    std::vector<int32_t> days;
+    for (const day_close& c : series.front().closes)
+        days.push_back(c.day);
+    for (size_t i = 1; i < count; ++i) {
+        std::vector<int32_t> kept;
+        auto at = series[i].closes.begin(), end = series[i].closes.end();
+        for (int32_t d : days) {
+            while (at != end && at->day < d)
+                ++at;
+            if (at != end && at->day == d)
+                kept.push_back(d);
+        }
+        days.swap(kept);
+    }
+    return days;
+}
+
+}  // namespace
+
+series_set side_by_side(const series_set& set) {
+    series_set drawn;
+    drawn.currency = set.currency;
+    size_t count = std::min<size_t>(set.charted.size(), max_side_by_side);
+    drawn.further_symbols = set.further_symbols + static_cast<int>(set.charted.size() - count);
+    if (count == 0)
+        return drawn;
+    std::vector<int32_t> days = shared_days(set.charted, count);
+    for (size_t i = 0; i < count; ++i) {
+        const price_series& s = set.charted[i];
+        price_series& cut = drawn.charted.emplace_back();
+        cut.symbol = s.symbol;
+        cut.currency = s.currency;
+        cut.shares_symbol = s.shares_symbol;
+        auto at = s.closes.begin();
+        for (int32_t d : days) {
+            while (at->day < d)
+                ++at;
+            auto text = static_cast<uint32_t>(cut.texts.size());
+            std::string_view given = close_text(s, *at);
+            cut.texts += static_cast<char>(given.size());
+            cut.texts.append(given);
+            cut.closes.push_back({d, at->price, text});
+        }
+    }
+    return drawn;
 }

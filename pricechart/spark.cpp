@@ -1,5 +1,6 @@
 // The terminal's lines: per series the symbol, its dates, a sparkline of
-// eight levels and the first and last price with the change.  The fields
+// eight levels and the first and last price, in its currency, with the
+// change.  The fields
 // are padded alike on every line, so that the sparklines stand one under
 // the other.  A narrow terminal (40 columns) has no room for the dates.
 #include <algorithm>
@@ -42,8 +43,8 @@ cell_text terminal_text(std::string_view text, bool utf8) {
     return result;
 }
 
-std::string padded_left(const std::string& text, size_t width) {
-    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+std::string padded_left(const cell_text& text, int width) {
+    return std::string(static_cast<size_t>(std::max(0, width - text.cells)), ' ') + text.bytes;
 }
 
 // The level of each cell: the last close of the cell's share of the days.
@@ -72,40 +73,43 @@ std::string sparkline(const price_series& s, int cells, bool utf8) {
 }
 
 struct line_fields {
-    cell_text symbol;
-    std::string dates, first, last, change;
+    cell_text symbol, first, last, change;
+    std::string dates;
 };
+
+cell_text amount_cells(const price_series& s, const day_close& c, bool utf8) {
+    return terminal_text(amount_text(close_text(s, c), s.currency), utf8);
+}
 
 }  // namespace
 
 std::string sparkline_lines(const series_set& set, int width, bool utf8) {
     std::vector<line_fields> lines;
-    size_t symbol_cells = 0, first_width = 0, last_width = 0, change_width = 0;
+    int symbol_cells = 0, first_width = 0, last_width = 0, change_width = 0;
     for (const price_series& s : set.charted) {
         line_fields f;
-        f.symbol = terminal_text(s.symbol, utf8);
+        f.symbol = terminal_text(series_name(s), utf8);
         f.dates = date_text(s.closes.front().day) + ".." + date_text(s.closes.back().day);
-        f.first = terminal_text(close_text(s, s.closes.front()), utf8).bytes;
-        f.last = terminal_text(close_text(s, s.closes.back()), utf8).bytes;
-        f.change = change_text(s.closes.front().price, s.closes.back().price);
-        symbol_cells = std::max(symbol_cells, static_cast<size_t>(f.symbol.cells));
-        first_width = std::max(first_width, f.first.size());
-        last_width = std::max(last_width, f.last.size());
-        change_width = std::max(change_width, f.change.size());
+        f.first = amount_cells(s, s.closes.front(), utf8);
+        f.last = amount_cells(s, s.closes.back(), utf8);
+        f.change = terminal_text(change_text(s.closes.front().price, s.closes.back().price), utf8);
+        symbol_cells = std::max(symbol_cells, f.symbol.cells);
+        first_width = std::max(first_width, f.first.cells);
+        last_width = std::max(last_width, f.last.cells);
+        change_width = std::max(change_width, f.change.cells);
         lines.push_back(f);
     }
     // symbol, blank, [dates, blank,] sparkline, blank, first, " -> ", last, blank, change;
     // the dates are left out when they would leave the sparkline too few cells.
     constexpr int dates_width = 22 + 1;
-    int rest =
-        static_cast<int>(symbol_cells + 1 + 1 + first_width + 4 + last_width + 1 + change_width);
+    int rest = symbol_cells + 1 + 1 + first_width + 4 + last_width + 1 + change_width;
     bool dates = width - rest - dates_width >= fewest_cells;
     int cells = std::max(fewest_cells, width - rest - (dates ? dates_width : 0));
     std::string out;
     for (size_t i = 0; i < lines.size(); ++i) {
         const line_fields& f = lines[i];
         out += f.symbol.bytes;
-        out += std::string(symbol_cells - static_cast<size_t>(f.symbol.cells) + 1, ' ');
+        out += std::string(static_cast<size_t>(symbol_cells - f.symbol.cells + 1), ' ');
         if (dates)
             out += f.dates + " ";
         out += sparkline(set.charted[i], cells, utf8) + " ";

@@ -1,4 +1,4 @@
-// The chart's texts: dates, prices, dollars and percentages in the C
+// The chart's texts: dates, prices, amounts and percentages in the C
 // locale's digits whatever the user's locale, and names made fit for XML.
 #include <charconv>
 #include <chrono>
@@ -10,6 +10,10 @@ namespace {
 
 constexpr int most_price_decimals = 6;
 constexpr int fewest_price_decimals = 2;
+// A change is shown with two decimals, or as many more as it needs not to
+// read 0, up to six.
+constexpr int change_decimals = 2;
+constexpr int most_change_decimals = 6;
 
 // std::to_chars is the one formatting of doubles that ignores the locale.
 std::string fixed(double value, int decimals) {
@@ -25,24 +29,42 @@ std::string two_digits(unsigned n) {
     return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10);
 }
 
-// Thousands commas in the whole part of a number's text.
-std::string grouped(const std::string& number) {
+// A number's text without the sign of a -0 (to_chars writes "-0.00").
+std::string unsigned_zero(std::string number) {
+    if (number[0] == '-' && number.find_first_not_of("-0.") == std::string::npos)
+        number.erase(0, 1);
+    return number;
+}
+
+bool all_zeros(const std::string& number) {
+    return number.find_first_not_of("0.") == std::string::npos;
+}
+
+constexpr char replacement[] = "\xEF\xBF\xBD";  // U+FFFD
+
+}  // namespace
+
+std::string grouped(std::string_view number) {
     size_t point = number.find('.');
     size_t whole_end = point == std::string::npos ? number.size() : point;
-    size_t whole_start = number[0] == '-' ? 1 : 0;
-    std::string result = number.substr(0, whole_start);
+    size_t whole_start = !number.empty() && number[0] == '-' ? 1 : 0;
+    std::string result(number.substr(0, whole_start));
     for (size_t i = whole_start; i < whole_end; ++i) {
         result += number[i];
         size_t left = whole_end - i - 1;
         if (left > 0 && left % 3 == 0)
             result += ',';
     }
-    return result + number.substr(whole_end);
+    result.append(number.substr(whole_end));
+    return result;
 }
 
-constexpr char replacement[] = "\xEF\xBF\xBD";  // U+FFFD
-
-}  // namespace
+int char_count(std::string_view text) {
+    int count = 0;
+    for (char c : text)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
 
 size_t printable_char_length(std::string_view text, size_t i) {
     auto at = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -93,24 +115,37 @@ std::string price_text(double price) {
     return text;
 }
 
-std::string dollar_text(double value, int decimals) {
-    std::string number = fixed(value, decimals);
-    if (number == "-0" || number.find_first_not_of("-0.") == std::string::npos)
-        number = fixed(0, decimals);
+std::string amount_text(std::string_view number, std::string_view currency) {
     std::string text = grouped(number);
-    if (text[0] == '-')
+    if (currency != "USD" && currency != "$")
+        return text + " " + std::string(currency);
+    if (!text.empty() && text[0] == '-')
         return "-$" + text.substr(1);
     return "$" + text;
+}
+
+std::string tick_amount_text(double value, int decimals, std::string_view currency) {
+    return amount_text(unsigned_zero(fixed(value, decimals)), currency);
+}
+
+std::string tick_percent_text(double percent, int decimals) {
+    std::string number = unsigned_zero(fixed(percent, decimals));
+    return (number[0] == '-' || all_zeros(number) ? "" : "+") + number + "%";
 }
 
 std::string change_text(double first, double last) {
     if (first == 0)
         return "";
     double percent = (last - first) / first * 100;
-    std::string number = fixed(std::fabs(percent), 2);
-    if (number == "0.00")
-        return "0.00%";
-    return (percent > 0 ? "+" : "-") + number + "%";
+    if (percent == 0)
+        return fixed(0, change_decimals) + "%";
+    const char* sign = percent > 0 ? "+" : "-";
+    for (int decimals = change_decimals; decimals <= most_change_decimals; ++decimals) {
+        std::string number = fixed(std::fabs(percent), decimals);
+        if (!all_zeros(number))
+            return sign + number + "%";
+    }
+    return percent > 0 ? "<+0.000001%" : ">-0.000001%";
 }
 
 std::string xml_text(std::string_view text) {

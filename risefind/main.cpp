@@ -43,7 +43,10 @@ int previous_key_length;
 
 text_view key_of(text_view text) { return text_first(text, key_width); }
 
-void say(text_view text) { write_console_line(text, at_console); }
+void say(text_view text) {
+    write_line(console_out, text);
+    check(at_console);
+}
 
 int32_t value_of(text_view text) {
     if (fast_kernels) {
@@ -61,7 +64,7 @@ void write_first_of_group(text_view text) {
     std::memcpy(written + 2, text.chars, static_cast<size_t>(text.length));
     written[2 + text.length] = '\r';
     written[3 + text.length] = '\n';
-    write_text(output, text_view(written, text.length + 4));
+    write_text(output, text_view(written, text.length + 4, sizeof written));
     check(at_group_write);
 }
 
@@ -72,7 +75,12 @@ void take_line(text_view text) {
     if (!short_texts_equal(key, text_view(previous_key, previous_key_length))) {
         write_first_of_group(text);
     } else {
-        write_line_if(output, text, previous_value < value);
+        // A line that did not rise is the empty text without a line end,
+        // which writes nothing: one call either way, so that the loop does
+        // not branch on a rise it cannot foresee (bench/run's risefind row).
+        bool rose = previous_value < value;
+        write_line(output, text_first(text, rose ? text.length : 0),
+                   rose ? line_end::crlf : line_end::none);
         check(at_rise_write);
     }
     previous_value = value;

@@ -1,7 +1,8 @@
 // Running the built tools under real faults, and the rules that every run
 // must keep whatever it is given.  Shared by the fault and soak tests and the
-// fuzz targets, so it depends on nothing but the system and the standard
-// library (no test framework).
+// fuzz targets, so it depends on nothing but the system, the standard
+// library and the toolkit's loop that writes a buffer out (no test
+// framework).
 #pragma once
 
 #include <dirent.h>
@@ -26,6 +27,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "internal.h"
 
 namespace faults {
 
@@ -87,15 +90,10 @@ namespace detail {
 
 inline int bytes_on_fd(const std::string& bytes) {
     int fd = static_cast<int>(syscall(SYS_memfd_create, "stdin", 0));
-    size_t done = 0;
-    while (fd >= 0 && done < bytes.size()) {
-        ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-        if (w <= 0)
-            break;
-        done += static_cast<size_t>(w);
-    }
-    if (fd >= 0)
+    if (fd >= 0) {
+        ::write_all(fd, reinterpret_cast<const byte*>(bytes.data()), bytes.size());
         lseek(fd, 0, SEEK_SET);
+    }
     return fd;
 }
 
@@ -311,14 +309,8 @@ inline int open_fifo_writer(const std::string& path, double seconds = 10) {
 }
 
 inline bool write_all(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-        if (w <= 0)
-            return false;
-        done += static_cast<size_t>(w);
-    }
-    return true;
+    return ::write_all(fd, reinterpret_cast<const byte*>(bytes.data()), bytes.size()) ==
+           bytes.size();
 }
 
 // ---------------------------------------------------------------------------

@@ -4,14 +4,17 @@
 #   - `cmake --install` into a scratch prefix, which needs no root;
 #   - the Debian package built by cpack, unpacked with `dpkg -x`.
 # Every file and every console text of those runs must equal what the build
-# tree's programs produce on the same data. Lintian then checks the package.
+# tree's programs produce on the same data. Lintian then checks the package,
+# and hardening-check its programs when the build has the hardening flags
+# (HARDENED is ON: a Release build, or one with TOOLS_HARDENING).
 #
-# usage: install_test.sh BUILD_DIR SOURCE_DIR VERSION
+# usage: install_test.sh BUILD_DIR SOURCE_DIR VERSION HARDENED
 set -euo pipefail
 
 build=$1
 source=$2
 version=$3
+hardened=$4
 tools=(winnower listprep todecimal risefind gaintotal linecut pricedb pricechart)
 
 tmp=$(mktemp -d)
@@ -90,7 +93,8 @@ license_terms_of() {
 # What an installed tree must hold: the programs answering --help and
 # --version, the manual pages as written (with the suffix SUFFIX of their
 # compression, if any), the README for the installed suite, the changelog of
-# this version, the licence as the copyright file, the sample data.
+# this version naming every program, the licence as the copyright file, the
+# sample data.
 check_tree() {
     local name=$1 bin=$2 man=$3 doc=$4 suffix=$5
     for tool in "${tools[@]}"; do
@@ -111,6 +115,9 @@ check_tree() {
     text_of "$doc/changelog$suffix" >"$tmp/changelog" || :
     [ "$(dpkg-parsechangelog -l "$tmp/changelog" -S Version 2>/dev/null)" = "$version" ] ||
         fail "$name: changelog$suffix is missing or its latest entry is not version $version"
+    for tool in "${tools[@]}"; do
+        grep -qw -- "$tool" "$tmp/changelog" || fail "$name: the changelog does not name $tool"
+    done
     grep -qxF "Copyright: $(sed -n 's/^Copyright (c) //p' "$source/LICENSE")" "$doc/copyright" ||
         fail "$name: the copyright file does not name the licence's holders"
     sed -n '/^Permission is hereby granted/,$p' "$source/LICENSE" |
@@ -152,7 +159,8 @@ diff -r "$ref" "$tmp/run-deb" || fail "deb: the packaged programs' run differs"
 
 # 3. Lintian on the package. An error (E:) or a warning (W:) fails the test
 # unless the package's overrides (cmake/lintian-overrides) list it with its
-# reason, and so does an override that no longer matches. --show-overrides
+# reason, and so does an override that no longer matches; in a build with the
+# hardening flags, so does a hardening tag of any level. --show-overrides
 # prints the comment that lintian takes as an override's reason as an N: line
 # right before the override's O: line. (With --show-overrides, lintian's
 # --fail-on counts the overridden tags too: the tags are read from its output.)
@@ -162,6 +170,10 @@ lintian_check() {
     local failed=$failures
     [ "$status" -eq 0 ] || fail "lintian: failed with status $status"
     ! grep -q '^[EW]: ' "$out" || fail "lintian: errors or warnings in the package"
+    if [ "$hardened" = ON ]; then
+        ! grep -Eq '^[A-NP-Z]: [^ ]+ hardening-' "$out" ||
+            fail "lintian: hardening tags in a package built with the hardening flags"
+    fi
     ! grep -q ': unused-override ' "$out" || fail "lintian: an override no longer matches"
     awk '/^O: / && previous !~ /^N: / { bad = 1 } { previous = $0 } END { exit bad }' "$out" ||
         fail "lintian: an override without its reason"
@@ -175,6 +187,29 @@ if command -v lintian >/dev/null; then
     lintian_check
 else
     fail "lintian is not installed (script/bootstrap installs it)"
+fi
+
+# 4. The protections of the packaged programs, as hardening-check finds them:
+# position-independent code, the stack protector, fortified functions,
+# read-only relocations bound at load time. Its control-flow check is left
+# out (--nocfprotection): it fails on this distribution even for a trivial
+# program built with -fcf-protection.
+hardening_check() {
+    local out=$tmp/hardening-check.out failed=$failures
+    for tool in "${tools[@]}"; do
+        hardening-check --nocfprotection "$root/usr/bin/$tool" >"$out" 2>&1 || {
+            fail "hardening-check: $tool lacks a protection"
+            cat "$out" >&2
+        }
+    done
+    [ "$failures" -gt "$failed" ] || echo "hardening-check: every program has every protection"
+}
+if [ "$hardened" != ON ]; then
+    echo "hardening-check: not run, this build has no hardening flags"
+elif command -v hardening-check >/dev/null; then
+    hardening_check
+else
+    fail "hardening-check is not installed (script/bootstrap --tests installs devscripts)"
 fi
 
 echo "ran: $(cd "$ref" && ls ./*.out | sed 's|^\./||; s|\.out$||' | tr '\n' ' ')"

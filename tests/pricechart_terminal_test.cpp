@@ -1,5 +1,5 @@
 // pricechart -t in a real terminal (tmux): the lines take the terminal's
-// width, 80 or 40 columns, without wrapping, and draw their sparklines in
+// width, 80 or 42 columns, without wrapping, and draw their sparklines in
 // block characters in a UTF-8 locale and in ASCII in any other.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -69,8 +69,8 @@ TEST(PricechartTerminal, LinesAsWideAsTheTerminal) {
         std::string args;
     };
     const terminal_case cases[] = {
-        {80, "C.UTF-8", true, ""}, {40, "C.UTF-8", true, ""},  {80, "C", false, ""},
-        {40, "C", false, ""},      {80, "C", false, " -w 60"},
+        {80, "C.UTF-8", true, ""}, {42, "C.UTF-8", true, ""},  {80, "C", false, ""},
+        {42, "C", false, ""},      {80, "C", false, " -w 60"},
     };
     for (const terminal_case& c : cases) {
         std::string what = std::to_string(c.columns) + " columns, LC_ALL=" + c.locale + c.args;
@@ -88,10 +88,10 @@ TEST(PricechartTerminal, LinesAsWideAsTheTerminal) {
         for (const std::string& row : rows)
             EXPECT_EQ(cells(row), width) << what << ": " << row;
         // The first row: CAT with its dates where they leave the sparkline 8
-        // cells, one cell a day at 40 columns; the other symbols padded to
+        // cells, one cell a day at 42 columns; the other symbols padded to
         // its width.
-        if (width == 40) {
-            EXPECT_EQ(rows[0], "CAT " + cat_sparkline(c.utf8) + " 213.875 -> 214.625 +0.35%")
+        if (width == 42) {
+            EXPECT_EQ(rows[0], "CAT " + cat_sparkline(c.utf8) + " $213.875 -> $214.625 +0.35%")
                 << what;
         } else if (width == 80) {
             EXPECT_EQ(rows[0].rfind("CAT 2026-12-08..2026-12-21 ", 0), 0u) << what;

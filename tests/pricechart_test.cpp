@@ -18,7 +18,7 @@ namespace {
 
 using lines = std::vector<std::string>;
 
-const std::string usage_start = "usage: pricechart [-o FILE] [-t] [-w COLUMNS]";
+const std::string usage_start = "usage: pricechart [-o FILE] [-t] [-w COLUMNS] [-n] [-l]";
 
 std::string source_file(const std::string& path) {
     std::ifstream in(std::string(TOOLS_SOURCE_DIR) + "/" + path, std::ios::binary);
@@ -114,6 +114,18 @@ TEST(Pricechart, NumbersAreTheCLocalesInAnyLocale) {
     }
 }
 
+// A price as the chart writes it: in dollars, its thousands parted by commas.
+std::string dollars(const std::string& price) {
+    size_t whole = price.find('.') == std::string::npos ? price.size() : price.find('.');
+    std::string text = price.substr(whole);
+    for (size_t i = whole; i > 0; --i) {
+        text.insert(0, 1, price[i - 1]);
+        if (i > 1 && (whole - i + 1) % 3 == 0)
+            text.insert(0, 1, ',');
+    }
+    return "$" + text;
+}
+
 // "SYMBOL: N days from FIRST to LAST, closes from $LOW to $HIGH, first
 // $PRICE, last $PRICE": what the chart's description says of a series, for
 // each series the quotes make (one close a date, the later line's).
@@ -139,8 +151,8 @@ lines described_series(const std::vector<quote_forms::price>& quotes) {
                            (days.size() == 1 ? " day on " + days.begin()->first
                                              : " days from " + days.begin()->first + " to " +
                                                    days.rbegin()->first);
-        line += ", closes from $" + low + " to $" + high + ", first $" + days.begin()->second +
-                ", last $" + days.rbegin()->second;
+        line += ", closes from " + dollars(low) + " to " + dollars(high) + ", first " +
+                dollars(days.begin()->second) + ", last " + dollars(days.rbegin()->second);
         described.push_back(line);
     }
     return described;
@@ -205,6 +217,14 @@ std::string bad_lines(int count) {
     for (int i = 0; i < count; ++i)
         text += "IBM,2026-13-" + std::to_string(10 + i) + ",1\n";
     return text + "IBM,2026-12-21,150.25\n";
+}
+
+std::string nine_symbols() {
+    std::string text;
+    for (int i = 0; i < 9; ++i)
+        text +=
+            "S" + std::to_string(i) + ",2026-12-21,1\nS" + std::to_string(i) + ",2026-12-22,2\n";
+    return text;
 }
 
 TEST(Pricechart, MessagesAndExitStatus) {
@@ -274,7 +294,7 @@ TEST(Pricechart, MessagesAndExitStatus) {
          {"q.csv"},
          "",
          0,
-         "pricechart: q.csv:1: not a price: \"1?[2J\"\nprices.svg\n",
+         "pricechart: q.csv:1: not a price: \"1\\x1b[2J\"\nprices.svg\n",
          true},
         {"a line of 300 characters gives its price, one of a million none",
          {{"long.csv", "IBM,2026-12-21,1," + std::string(300, 'x') + "\nIBM,2026-12-22,2," +
@@ -307,6 +327,20 @@ TEST(Pricechart, MessagesAndExitStatus) {
          0,
          "pricechart: 5 more symbols not charted: at most 100 are\nprices.svg\n",
          true},
+        {"-n: the symbols past the eighth are told and left out",
+         {{"q.csv", nine_symbols()}},
+         {"-n", "q.csv"},
+         "",
+         0,
+         "pricechart: at most 8 symbols side by side: left out S8\nprices.svg\n",
+         true},
+        {"-n: symbols without a shared date draw nothing",
+         {{"q.csv", "A,2026-12-21,1\nB,2026-12-22,2\nA,2026-12-23,3\n"}},
+         {"-n", "q.csv"},
+         "",
+         1,
+         "pricechart: no date that every symbol has\n",
+         false},
         {"a name too long to open",
          {{"q.csv", good}},
          {std::string(256, 'n'), "q.csv"},
@@ -347,6 +381,9 @@ TEST(Pricechart, AWrongOptionReadsAndWritesNothing) {
         {{"-s", std::string(33, 'S'), "q.csv"},
          "-s: symbol empty or longer than 32 characters: " + std::string(33, 'S')},
         {{"-s", "", "q.csv"}, "-s: symbol empty or longer than 32 characters"},
+        {{"-c", "", "q.csv"}, "-c: currency empty or longer than 32 characters"},
+        {{"-c", std::string(33, 'C'), "q.csv"},
+         "-c: currency empty or longer than 32 characters: " + std::string(33, 'C')},
         {{"-x", "q.csv"}, "unknown option: -x"},
         {{"-tx", "q.csv"}, "unknown option: -x"},
         {{"--chart", "q.csv"}, "unknown option: --chart"},
@@ -382,12 +419,12 @@ TEST(Pricechart, WhereTheChartGoes) {
     ASSERT_EQ(chart.rfind("<?xml", 0), 0u);
 
     // -t alone writes lines and no chart; with -o both.
-    auto lines_only = run(dir, {"-t", "-w", "60", "q.csv"});
+    auto lines_only = run(dir, {"-t", "-w", "62", "q.csv"});
     EXPECT_EQ(lines_only.status, 0);
-    EXPECT_EQ(lines_only.out, "IBM 2026-12-21..2026-12-22 ____##### 150.25 -> 151.00 +0.50%\n");
+    EXPECT_EQ(lines_only.out, "IBM 2026-12-21..2026-12-22 ____##### $150.25 -> $151.00 +0.50%\n");
     EXPECT_EQ(lines_only.err, "");
     EXPECT_EQ(dir.names(), lines{"q.csv"});
-    auto both = run(dir, {"-t", "-w", "60", "-o", "c.svg", "q.csv"});
+    auto both = run(dir, {"-t", "-w", "62", "-o", "c.svg", "q.csv"});
     EXPECT_EQ(both.status, 0);
     EXPECT_EQ(both.out, lines_only.out);
     EXPECT_EQ(both.err, "c.svg\n");
@@ -412,6 +449,39 @@ TEST(Pricechart, WhereTheChartGoes) {
     EXPECT_EQ(device.status, 0);
     EXPECT_EQ(device.err, "/dev/null\n");
     EXPECT_EQ(dir.names(), (lines{"c.svg", "link.svg", "old.svg", "q.csv"}));
+}
+
+// -c, -l and -n reach the drawing: the currency of the prices, the log
+// axis, the symbols side by side on the dates that all of them have, on
+// the terminal too.
+TEST(Pricechart, CurrencyLogScaleAndSideBySide) {
+    harness::scratch dir;
+    const std::string quotes =
+        "A,2026-12-01,1\nA,2026-12-02,2\nA,2026-12-03,3\nA,2026-12-04,4\nA,2026-12-05,5\n"
+        "B,2026-12-03,10\nB,2026-12-04,11\nB,2026-12-05,12\nB,2026-12-06,13\nB,2026-12-07,14\n";
+    auto euros = chart_of(dir, {{"q.csv", quotes}}, {"-c", "EUR"});
+    ASSERT_EQ(euros.status, 0) << euros.err;
+    EXPECT_NE(euros.out.find("A: 5 days from 2026-12-01 to 2026-12-05, closes from 1.00 EUR to "
+                             "5.00 EUR"),
+              std::string::npos);
+    EXPECT_NE(euros.out.find(">last 5.00 EUR  +400.00%</text>"), std::string::npos);
+    auto log = chart_of(dir, {{"q.csv", quotes}}, {"-l"});
+    ASSERT_EQ(log.status, 0) << log.err;
+    EXPECT_NE(log.out.find("The price axes are logarithmic."), std::string::npos);
+    auto side = chart_of(dir, {{"q.csv", quotes}}, {"-n"});
+    ASSERT_EQ(side.status, 0) << side.err;
+    EXPECT_NE(side.out.find("The change in percent from the close of 2026-12-03, on the 3 days "
+                            "from 2026-12-03 to 2026-12-05 that every symbol has.\n"
+                            "A, in blue: $3.00 to $5.00 (+66.67%).\n"
+                            "B, in vermilion: $10.00 to $12.00 (+20.00%).\n"),
+              std::string::npos)
+        << side.out.substr(0, 800);
+    auto lines = run(dir, {"-n", "-t", "-w", "80", "q.csv"});
+    EXPECT_EQ(lines.status, 0);
+    EXPECT_EQ(lines.out,
+              "A 2026-12-03..2026-12-05 __________~~~~~~~~~~##########  $3.00 ->  $5.00 +66.67%\n"
+              "B 2026-12-03..2026-12-05 __________~~~~~~~~~~########## $10.00 -> $12.00 +20.00%\n");
+    EXPECT_EQ(lines.err, "");
 }
 
 // A run that fails while the chart is written leaves the earlier chart as
@@ -446,16 +516,23 @@ TEST(Pricechart, AFailedWriteLeavesTheEarlierChart) {
     EXPECT_EQ(dir.names(), (lines{"empty.csv", "prices.svg", "q.csv"}));
 }
 
-// The README shows the chart that script/demo makes of the bundled samples.
-TEST(Pricechart, TheReadmesImageIsTheSamplesChart) {
+// The README shows the charts that script/demo makes of the bundled
+// samples: a panel a symbol, and the symbols side by side.
+TEST(Pricechart, TheReadmesImagesAreTheSamplesCharts) {
     harness::scratch dir;
     dir.put("HISTORY.TXT", source_file("samples/HISTORY.TXT"));
-    auto r = run(dir, {"-q", "-o", "-", "HISTORY.TXT"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(harness::difference(source_file("doc/sample-prices.svg"), r.out), "")
-        << "doc/sample-prices.svg is not the samples' chart: run script/demo to make it anew";
-    EXPECT_NE(source_file("README.md").find("](doc/sample-prices.svg)"), std::string::npos);
-    EXPECT_TRUE(xml_well_formed(r.out));
+    for (auto [image, option] : {std::pair<std::string, std::string>{"doc/sample-prices.svg", ""},
+                                 {"doc/sample-changes.svg", "-n"}}) {
+        lines args = {"-q", "-o", "-", "HISTORY.TXT"};
+        if (!option.empty())
+            args.insert(args.begin(), option);
+        auto r = run(dir, args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(harness::difference(source_file(image), r.out), "")
+            << image << " is not the samples' chart: run script/demo to make it anew";
+        EXPECT_NE(source_file("README.md").find("](" + image + ")"), std::string::npos) << image;
+        EXPECT_TRUE(xml_well_formed(r.out));
+    }
 }
 
 }  // namespace

@@ -162,14 +162,13 @@ TEST(Pricedb, ToldEveryReasonALineGivesNoPriceWithItsFileAndLine) {
         {"\"A B\",2026-12-21,1", "symbol that ledger cannot read: \"A B\""},
         {"A;B,2026-12-21,1", "symbol that ledger cannot read: \"A;B\""},
         {"\"A\"\"B\",2026-12-21,1", "symbol that ledger cannot read: \"A\"B\""},
+        // A byte that would steer a terminal, or that is no UTF-8, is shown as \xHH.
         {"A\x01"
          "B,2026-12-21,1",
-         "symbol that ledger cannot read: \"A\x01"
-         "B\""},
+         "symbol that ledger cannot read: \"A\\x01B\""},
         {"A\xff"
          "B,2026-12-21,1",
-         "symbol that ledger cannot read: \"A\xff"
-         "B\""},
+         "symbol that ledger cannot read: \"A\\xffB\""},
         // Longer than the reader takes whole (a chunk of the line file).
         {"IBM,2026-12-21," + std::string(600000, '1'), "line too long"},
     };
@@ -235,9 +234,9 @@ TEST(Pricedb, TheFormatsRuleForSymbolsDecidesWhichAreWritten) {
     }
 }
 
-// A line is made where it goes out when its parts are short, else in a
-// buffer of its own: the same bytes either way, in every format, for
-// symbols and prices of every length and a currency long or short.
+// A line of short parts is made by the fast way, a longer one by the rule:
+// the same bytes either way, in every format, for symbols and prices of
+// every length and a currency long or short.
 TEST(Pricedb, EveryLineIsTheSameWhereverItIsMade) {
     const std::string prices[][2] = {{"1", "1.00"},
                                      {"40 13/16", "40.8125"},
@@ -378,8 +377,9 @@ TEST(Pricedb, AWrongOptionEndsTheRunWithTheUsage) {
         {{"-c", "$", "-f", "beancount"}, "-c: a currency that beancount cannot read: $"},
         {{"-f", "beancount", "-c", "E"}, "-c: a currency that beancount cannot read: E"},
         {{"-c", std::string(33, 'C')},
-         "-c: currency longer than 32 characters: " + std::string(33, 'C')},
-        {{"-s", ""}, "-s: symbol empty or longer than 32 characters: "},
+         "-c: currency empty or longer than 32 characters: " + std::string(33, 'C')},
+        {{"-c", ""}, "-c: currency empty or longer than 32 characters"},
+        {{"-s", ""}, "-s: symbol empty or longer than 32 characters"},
         {{"-s", "A;B"}, "-s: a symbol that ledger cannot read: A;B"},
         {{"-f", "beancount", "-s", "T"}, "-s: a symbol that beancount cannot read: T"},
         {{"-d", "13/45/26"}, "-d: not a date: 13/45/26"},

@@ -2,16 +2,18 @@
 // leaves in a file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "harness.h"
-#include "toolkit.h"
+#include "internal.h"
 
 namespace {
 
@@ -233,7 +235,7 @@ TEST_F(Cursor, LinesOfAnyLengthAcrossChunksAreSeenWhole) {
 }
 
 // A line longer than a chunk: its first chunk's worth is given, not whole,
-// and the next line follows; copy_line copies it whole with its line end.
+// and the next line follows; copy_lines copies it whole with its line end.
 TEST_F(Cursor, LineLongerThanAChunkComesAsItsFirstPart) {
     const std::string giant = std::string(2 * file_buffer_size + 77, 'g');
     for (std::string end : {"\r\n", "\n", "\r", ""}) {
@@ -247,7 +249,7 @@ TEST_F(Cursor, LineLongerThanAChunkComesAsItsFirstPart) {
         line_text line;
         std::vector<int> ends_copied;
         while (next_line(f, line))
-            ends_copied.push_back(static_cast<int>(copy_line(out, f, line)));
+            ends_copied.push_back(static_cast<int>(copy_lines(out, f, line)));
         close_file(f);
         close_file(out);
         EXPECT_EQ(io_result(), 0);
@@ -288,7 +290,7 @@ TEST_F(Cursor, LongLineIsSearchedWholeAndCopiedWhole) {
             bool holds = line_holds_any_case(f, line, "Needle");
             held.push_back(holds);
             if (!holds)
-                copy_line(out, f, line);
+                copy_lines(out, f, line);
         }
         close_file(f);
         close_file(out);
@@ -296,21 +298,33 @@ TEST_F(Cursor, LongLineIsSearchedWholeAndCopiedWhole) {
         EXPECT_EQ(held, (std::vector<bool>{false, c.found, false})) << c.at;
         EXPECT_EQ(dir.get("out"), c.found ? "first\r\nlast\r\n" : bytes) << c.at;
     }
+    // The empty needle is in every line, the empty one too.
+    dir.put("in", "a\r\n\r\n");
+    open_read(f, view(dir.at("in")));
+    line_text line;
+    while (next_line(f, line))
+        EXPECT_TRUE(line_holds_any_case(f, line, ""));
+    close_file(f);
 }
 
-// The lines ahead that end before a place are copied as they stand, line
-// ends and all; a Ctrl-Z and a CR whose LF is not yet seen end them.
+// The lines ahead that end before a place are taken as one run and copied
+// as they stand, line ends and all; a Ctrl-Z ends them, and so does a CR
+// whose LF stands at the place or is not yet seen.
 TEST_F(Cursor, LinesAheadAreCopiedUpToTheLineThatHoldsAPlace) {
     struct case_ {
         std::string bytes;
         size_t place;  // in the bytes
         std::string copied;
+        std::string run;  // as shown; empty: none
     };
     const case_ cases[] = {
-        {"ab\r\ncd\nef\rgh\r\n", 10, "ab\r\ncd\nef\r"},
-        {"ab\r\ncd\r\n", 1, ""},
-        {"ab\r\ncd\x1a\r\nef\r\n", 12, "ab\r\n"},
-        {"ab\r\ncd\r\n", 8, "ab\r\ncd\r\n"},
+        {"ab\r\ncd\nef\rgh\r\n", 10, "ab\r\ncd\nef\r", "ab\r\ncd\nef|cr"},
+        {"ab\r\ncd\nef\rgh\r\n", 7, "ab\r\ncd\n", "ab\r\ncd|lf"},
+        {"ab\r\ncd\r\n", 1, "", ""},
+        {"ab\r\ncd\x1a\r\nef\r\n", 12, "ab\r\n", "ab|crlf"},
+        {"ab\r\ncd\r\n", 8, "ab\r\ncd\r\n", "ab\r\ncd|crlf"},
+        {"ab\r\ncd\r\n", 7, "ab\r\n", "ab|crlf"},
+        {"ab\r\ncd\r", 7, "ab\r\n", "ab|crlf"},
     };
     for (const auto& c : cases) {
         dir.put("in", c.bytes);
@@ -318,9 +332,15 @@ TEST_F(Cursor, LinesAheadAreCopiedUpToTheLineThatHoldsAPlace) {
         open_write(out, view(dir.at("out")));
         ASSERT_FALSE(at_eof(f));
         text_view ahead = lines_ahead(f);
-        copy_lines_before(out, f, ahead.chars + c.place);
+        line_text run;
+        if (next_lines_before(f, ahead.chars + c.place, run)) {
+            EXPECT_EQ(shown(run), c.run) << harness::show(c.bytes) << " before " << c.place;
+            copy_lines(out, f, run);
+        } else {
+            EXPECT_EQ(c.run, "") << harness::show(c.bytes) << " before " << c.place;
+        }
         close_file(out);
-        EXPECT_EQ(dir.get("out"), c.copied) << harness::show(c.bytes);
+        EXPECT_EQ(dir.get("out"), c.copied) << harness::show(c.bytes) << " before " << c.place;
         // Reading goes on after them.
         lines rest;
         line_text line;
@@ -343,7 +363,8 @@ TEST_F(Cursor, SlowPipeGivesTheSameLines) {
     if (child == 0) {
         close(fds[0]);
         for (size_t at = 0; at < bytes.size(); at += 1000)
-            (void)!write(fds[1], bytes.data() + at, std::min<size_t>(1000, bytes.size() - at));
+            write_all(fds[1], reinterpret_cast<const byte*>(bytes.data()) + at,
+                      std::min<size_t>(1000, bytes.size() - at));
         _exit(0);
     }
     close(fds[1]);
@@ -463,6 +484,61 @@ TEST_F(LineFiles, WriteLineIsCrLfAndNothingElseEndsALine) {
     close_file(f);
     EXPECT_EQ(io_result(), 0);
     EXPECT_EQ(dir.get("out"), "ABC  -5\r\n\r\n");
+}
+
+// Texts of every length about the short ones that go in by fixed moves,
+// and longer, each standing at the end of a page before one that cannot be
+// read, written as texts, characters and lines with every line end: the
+// file gets what was written, across the ends of the chunks passed on.
+TEST_F(LineFiles, WrittenTextsAndLinesGoOutAsTheyStand) {
+    long page = sysconf(_SC_PAGESIZE);
+    auto* pages = static_cast<byte*>(
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+    byte* page_end = pages + page;
+    const char* ends[] = {"\r\n", "\n", "\r", ""};
+    std::mt19937 random(2026);
+    auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    open_write(f, view(dir.at("out")));
+    std::string expected;
+    while (expected.size() < 3 * static_cast<size_t>(file_buffer_size)) {
+        int length = below(4) == 0 ? below(300) : below(70);
+        std::string text;
+        for (int i = 0; i < length; ++i)
+            text += static_cast<char>('a' + below(26));
+        byte* at = page_end - length;
+        std::memcpy(at, text.data(), text.size());
+        text_view t(at, length);
+        int end = below(4);
+        switch (below(4)) {
+            case 0:
+                write_text(f, t);
+                expected += text;
+                break;
+            case 1:
+                write_line(f, t, static_cast<line_end>(end));
+                expected += text + ends[end];
+                break;
+            case 2:
+                write_line(f, t);
+                expected += text + "\r\n";
+                break;
+            default:
+                write_char(f, static_cast<byte>('A' + end));
+                write_line(f);
+                expected += std::string(1, static_cast<char>('A' + end)) + "\r\n";
+        }
+    }
+    close_file(f);
+    EXPECT_EQ(io_result(), 0);
+    std::string written = dir.get("out");
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected)
+        << "the first difference is at "
+        << std::mismatch(written.begin(), written.end(), expected.begin(), expected.end()).first -
+               written.begin();
+    munmap(pages, 2 * page);
 }
 
 TEST_F(LineFiles, NameWithANulByteOpensNothing) {

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "toolkit.h"
+#include "internal.h"
 
 namespace {
 
@@ -55,6 +55,25 @@ TEST(TextPos, FindsFirstOccurrenceExactly) {
     };
     for (auto& c : cases)
         EXPECT_EQ(text_pos(c.needle, c.s), c.expected) << c.needle << " in " << c.s;
+}
+
+// The searches beside text_pos: an index from 0, -1 for none, the empty
+// needle at 0 of every text.
+TEST(TextIndex, CountsFromZeroAndFindsTheEmptyNeedleAtTheStart) {
+    struct index_case {
+        const char* needle;
+        const char* s;
+        int expected;
+    };
+    const index_case cases[] = {
+        {"", "abc", 0},      {"", "", 0},   {"BC", "abcbc", 1}, {"x", "abc", -1},
+        {"abcd", "abc", -1}, {"a", "", -1}, {"[", "{", -1},     {"\"t\"", "\"IBM\"T\"", 4},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(text_index_any_case(c.needle, c.s), c.expected) << c.needle << " in " << c.s;
+    EXPECT_EQ(char_index("abcabc", 'c'), 2);
+    EXPECT_EQ(char_index("abc", 'C'), -1);
+    EXPECT_EQ(char_index("", 'a'), -1);
 }
 
 TEST(TextPosAnyCase, FoldsOnlyTheLettersAToZ) {

@@ -36,52 +36,45 @@ bool on_screen;  // the progress row is drawn on a terminal
 byte progress[text_room];
 byte listing[text_room];
 
-void say(text_view text) { write_console_line(text, at_console); }
+void say(text_view text) {
+    write_line(console_out, text);
+    check(at_console);
+}
 
 // The name on the progress row, for every line read; the row is not cleared,
 // so the end of a longer name before stays visible.  A redirected console
-// gets the text and its line end, made where it goes out when it can be
-// (at), else in progress.
-void show_progress(const byte* at, int length) {
-    if (at != nullptr)
-        write_made(console_out, length);
-    else if (on_screen)
+// gets the text and its line end.
+void show_progress(int length) {
+    if (on_screen)
         show_progress_row(progress_row, text_view(progress, length - 2));
     else
-        write_made_text(console_out, progress, length);
+        write_text(console_out, text_view(progress, length, text_room));
     check(at_progress);
 }
 
-void write_listing_line(const byte* at, int length) {
-    if (at != nullptr)
-        write_made(output, length);
-    else
-        write_made_text(output, listing, length);
+void write_listing_line(int length) {
+    write_text(output, text_view(listing, length, text_room));
     check(at_output_write);
 }
 
 // The line cut to the 255 characters that count: converted the fast way
-// when it is a usual line, else by the rule.  The fast way makes both texts
-// where they go out.
+// when it is a usual line, else by the rule.
 void convert(text_view text) {
-    byte* progress_at = on_screen ? nullptr : made_text_room(console_out);
-    byte* listing_at = made_text_room(output);
     int progress_length = 0, listing_length = 0;
     if (fast_kernels &&
-        convert_usual_line(text, progress_at != nullptr ? progress_at : progress, progress_length,
-                           listing_at != nullptr ? listing_at : listing, listing_length)) {
-        show_progress(progress_at, progress_length);
-        write_listing_line(listing_at, listing_length);
+        convert_usual_line(text, progress, progress_length, listing, listing_length)) {
+        show_progress(progress_length);
+        write_listing_line(listing_length);
         return;
     }
     conversion c = convert_line(text);
-    show_progress(nullptr, put_progress_text(text, c.name_length, progress));
+    show_progress(put_progress_text(text, c.name_length, progress));
     if (c.listed)
-        write_listing_line(nullptr, put_listing_line(text, c.name_length, c.value, listing));
+        write_listing_line(put_listing_line(text, c.name_length, c.value, listing));
 }
 
-// Performance-critical: the line loop with everything it calls built into
-// it (0.096 s on bench/run's 200 MB listing, 0.105 s with the calls).
+// Performance-critical (bench/run's todecimal row): the line loop with
+// everything it calls built into it.
 [[gnu::flatten]] void convert_lines() {
     line_text line;
     while (next_line(input, line))

@@ -32,18 +32,28 @@ constexpr int most_links = 40;
 // Probes the file, as the tools always have.
 line_file probe;
 
-[[noreturn]] void halt_with(text_view name, text_view reason) {
+// Why a name cannot be rewritten.
+enum class refusal : byte { not_found, not_regular, own_backup };
+
+// Ends the run for a name that cannot be rewritten: the six tools' message
+// on the standard output, or "TOOL: NAME: reason" on standard error.
+[[noreturn]] void refuse(text_view name, refusal why) {
+    if (unix_tool != nullptr) {
+        tell({name, ": ",
+              why == refusal::not_found     ? "No such file or directory"
+              : why == refusal::not_regular ? "not a regular file"
+                                            : "is its own backup"});
+        end_run(1);
+    }
     write_text(console_out, " Error !");
     write_text(console_out, name);
-    write_text(console_out, reason);
+    write_text(console_out, why == refusal::not_found     ? " not found.    Program halting."
+                            : why == refusal::not_regular ? " is not a regular file.    Program halting."
+                                                          : " is its own backup.    Program halting.");
     write_char(console_out, bel);
     write_line(console_out);
     check(at_message_end);
     end_run(1);
-}
-
-[[noreturn]] void halt_not_found(text_view name) {
-    halt_with(name, " not found.    Program halting.");
 }
 
 // The length of the directory part of name (up to and with its last "/").
@@ -64,7 +74,7 @@ bool path_of(text_view name, char (&path)[256]) {
 // file itself goes into file.  The result code of the way there: 0, 2 when
 // the name leads to no file (a dangling link or a loop too), or the code of
 // another failure (a missing directory, a name too long).
-uint16_t follow_links(text_view name, text_target file) {
+uint16_t follow_links(text_view name, text_target file, int& error) {
     text_assign(file, name);
     for (int hops = 0; hops <= most_links; ++hops) {
         char path[256];
@@ -73,13 +83,13 @@ uint16_t follow_links(text_view name, text_target file) {
         if (!path_of(current, path))
             return 2;
         if (lstat(path, &st) != 0)
-            return code_for_errno(errno, io_action::open, current);
+            return code_for_errno(error = errno, io_action::open, current);
         if (!S_ISLNK(st.st_mode))
             return 0;
         char target[256];
         ssize_t n = readlink(path, target, sizeof target);
         if (n <= 0 || n >= static_cast<ssize_t>(sizeof target))
-            return code_for_errno(ENAMETOOLONG, io_action::open, current);
+            return code_for_errno(error = ENAMETOOLONG, io_action::open, current);
         byte joined[512];
         int length = 0;
         if (target[0] != '/') {
@@ -89,7 +99,7 @@ uint16_t follow_links(text_view name, text_target file) {
         std::memcpy(joined + length, target, static_cast<size_t>(n));
         length += static_cast<int>(n);
         if (length > 255)
-            return code_for_errno(ENAMETOOLONG, io_action::open, current);
+            return code_for_errno(error = ENAMETOOLONG, io_action::open, current);
         text_assign(file, text_view(joined, length));
     }
     return 2;
@@ -119,12 +129,18 @@ void fresh_name(text_view directory, const char* prefix, text_target name) {
 }
 
 // The mode bits and, for root, the owner of the former file, given to the
-// new content before it takes the file's name.
+// new content before it takes the file's name; a new file gets the mode
+// that the user's file-creation mask leaves.
 void keep_mode_and_owner(int fd, text_view file) {
     char path[256];
     struct stat st {};
-    if (!path_of(file, path) || stat(path, &st) != 0)
+    if (!path_of(file, path) || stat(path, &st) != 0) {
+        mode_t mask = umask(0);
+        umask(mask);
+        if (fchmod(fd, 0666 & ~mask) != 0)
+            fail_with(errno, io_action::write, file);
         return;
+    }
     if (geteuid() == 0)
         (void)!fchown(fd, st.st_uid, st.st_gid);
     if (fchmod(fd, st.st_mode & 07777) != 0)
@@ -179,10 +195,12 @@ bool move_former_content_to(text_view file, text_view backup) {
 
 }  // namespace
 
-void make_backup_name(text_view name, text_target backup) {
-    int directory = directory_length(name);
+void make_backup_name(text_view name, backup_rule rule, text_target backup) {
+    backup.at[0] = 0;
+    if (rule == backup_rule::none)
+        return;
     int end = name.length;
-    for (int i = directory + 1; i < name.length; ++i)
+    for (int i = directory_length(name) + 1; rule == backup_rule::first_dot && i < name.length; ++i)
         if (name.chars[i] == '.') {
             end = i;
             break;
@@ -191,33 +209,89 @@ void make_backup_name(text_view name, text_target backup) {
     text_append(backup, ".bak");
 }
 
-void prepare_rewrite(text_view name, text_target file, text_target backup) {
+namespace {
+
+// The file a name leads to, and its backup name beside it; a name that
+// cannot be rewritten ends the run.  A name that leads to no file ends it
+// too, unless a new file may be made: then file is where it goes, and
+// there is no backup name.
+void prepare(text_view name, text_target file, text_target backup, backup_rule rule,
+             bool may_be_new) {
     text_assign(file, name);
-    make_backup_name(name, backup);
+    make_backup_name(name, rule, backup);
     // An empty name names no file: begin_rewrite stops the run for it.
     if (name.length == 0)
         return;
-    uint16_t way = follow_links(name, file);
-    if (way == 2)
-        halt_not_found(name);
+    int error = ELOOP;
+    uint16_t way = follow_links(name, file, error);
     text_view found(file.at + 1, file.at[0]);
     char path[256];
     struct stat st {};
+    if (way == 2 && may_be_new && path_of(found, path) && lstat(path, &st) != 0) {
+        backup.at[0] = 0;
+        return;
+    }
+    if (way == 2)
+        refuse(name, refusal::not_found);
     if (way == 0 && path_of(found, path) && stat(path, &st) == 0 && !S_ISREG(st.st_mode))
-        halt_with(name, " is not a regular file.    Program halting.");
+        refuse(name, refusal::not_regular);
     // Any other failure of the way there or of the probe leaves the probe
-    // closed: closing it then stops the run before anything is changed.
+    // closed: closing it then stops the run before anything is changed.  A
+    // tool with Unix conventions names the failure of the probe itself.
     if (way == 0) {
         open_read(probe, found);
+        if (unix_tool != nullptr)
+            check(at_probe_close);
         if (io_result() == 2)
-            halt_not_found(name);
+            refuse(name, refusal::not_found);
+    }
+    if (unix_tool != nullptr && way != 0) {
+        fail_with(error, io_action::open, name);
+        check(at_probe_close);
     }
     close_file(probe);
     check(at_probe_close);
-    make_backup_name(found, backup);
+    make_backup_name(found, rule, backup);
     text_view backup_name(backup.at + 1, backup.at[0]);
-    if (text_equal(found, backup_name) || same_file(found, backup_name))
-        halt_with(name, " is its own backup.    Program halting.");
+    // A name too long to take ".bak" whole would give a cut backup name.
+    if (rule == backup_rule::whole_name && found.length + 4 > 255) {
+        fail_with(ENAMETOOLONG, io_action::rename, found);
+        check(at_backup);
+    }
+    if (rule != backup_rule::none && (text_equal(found, backup_name) || same_file(found, backup_name)))
+        refuse(name, refusal::own_backup);
+}
+
+// A failure of the temporary file is the file's own, as a tool with Unix
+// conventions names it: the user knows no temporary file.
+void check_for(text_view file, place where) {
+    if (result_code != 0)
+        text_assign(result_name, file);
+    check(where);
+}
+
+// A new temporary file beside the file, for its new content.
+void open_new_content(text_view file, line_file& output) {
+    text_view directory(file.chars, directory_length(file));
+    bstring<255> temporary;
+    for (int tries = 0;; ++tries) {
+        fresh_name(directory, ".rewrite-", temporary);
+        open_temporary(output, temporary);
+        if (result_code != 5 || result_errno != EEXIST || tries == 100)
+            break;
+        io_result();
+    }
+    check_for(file, at_create);
+}
+
+}  // namespace
+
+void prepare_rewrite(text_view name, text_target file, text_target backup, backup_rule rule) {
+    prepare(name, file, backup, rule, false);
+}
+
+void prepare_replacement(text_view name, text_target file, text_target backup, backup_rule rule) {
+    prepare(name, file, backup, rule, true);
 }
 
 void begin_rewrite(text_view file, text_view backup, line_file& input, line_file& output) {
@@ -229,16 +303,15 @@ void begin_rewrite(text_view file, text_view backup, line_file& input, line_file
         check(at_backup);
     open_read(input, file);
     check(at_reopen);
-    text_view directory(file.chars, directory_length(file));
-    bstring<255> temporary;
-    for (int tries = 0;; ++tries) {
-        fresh_name(directory, ".rewrite-", temporary);
-        open_temporary(output, temporary);
-        if (result_code != 5 || result_errno != EEXIST || tries == 100)
-            break;
-        io_result();
-    }
-    check(at_create);
+    open_new_content(file, output);
+}
+
+void begin_replacement(text_view file, text_view backup, line_file& output) {
+    if (file.length == 0)
+        stop_run(2, at_backup);
+    if (backup.length > 0 && !backup_can_be_replaced(backup))
+        check(at_backup);
+    open_new_content(file, output);
 }
 
 void commit_rewrite(line_file& output, text_view file, text_view backup, place at_close) {
@@ -246,20 +319,20 @@ void commit_rewrite(line_file& output, text_view file, text_view backup, place a
     end_line_run(f);
     if (f.pending > 0 && result_code == 0)
         pass_on(f, f.pending);
-    check(at_close);
+    check_for(file, at_close);
     keep_mode_and_owner(f.fd, file);
-    check(at_close);
+    check_for(file, at_close);
     if (fsync(f.fd) != 0)
         fail_with(errno, io_action::write, f.name);
-    check(at_close);
+    check_for(file, at_close);
     bstring<255> temporary = f.name;
     close_file(output);
-    check(at_close);
+    check_for(file, at_close);
     // The file is still as it was: a break ends the run now, as anywhere.
     if (break_pending())
         break_stop();
     hold_breaks(true);
-    if (!move_former_content_to(file, backup)) {
+    if (backup.length > 0 && !move_former_content_to(file, backup)) {
         hold_breaks(false);
         check(at_backup);
     }

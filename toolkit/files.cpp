@@ -12,6 +12,7 @@
 
 uint16_t result_code = 0;
 int result_errno = 0;
+bstring<255> result_name;
 
 line_file::line_file() { new (state) file_state; }
 
@@ -114,7 +115,7 @@ void open_console(line_file& file, int fd, file_mode mode, bool device) {
 // A name holding a NUL byte cannot name any
 // file: it must not be read as the shorter name before the NUL.
 bool system_name(text_view name, char (&out)[256]) {
-    if (std::memchr(name.chars, 0, static_cast<size_t>(name.length)) != nullptr)
+    if (name.length > 255 || std::memchr(name.chars, 0, static_cast<size_t>(name.length)) != nullptr)
         return false;
     std::memcpy(out, name.chars, static_cast<size_t>(name.length));
     out[name.length] = '\0';
@@ -125,6 +126,7 @@ void set_result(uint16_t code, int error) {
     bool was_pending = result_code != 0;
     result_code = code;
     result_errno = error;
+    result_name.at[0] = 0;
     if (was_pending != (code != 0))
         update_fast_ways();
 }
@@ -137,6 +139,7 @@ uint16_t io_result() {
 
 void fail_with(int error, io_action action, text_view name) {
     set_result(code_for_errno(error, action, name), error);
+    text_assign(result_name, name);
 }
 
 void file_open_consoles() {

@@ -1,23 +1,56 @@
-// Shared between the toolkit's own source files; not for the tools.
+// Shared between the toolkit's own source files and its tests; not for the
+// tools.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 
 #include "toolkit.h"
+
+// ---------------------------------------------------------------------------
+// Operations that no tool calls
+
+/// text_pos with the letters compared letter case aside.
+int16_t text_pos_any_case(text_view needle, text_view s);
+/// value range-checked to 0 .. 65535 for storing into a 16-bit unsigned variable.
+uint16_t to_word(int32_t value, place where);
+/// 32-bit signed division truncating toward zero; 200 on a zero divisor.
+int32_t div32(int32_t a, int32_t b, place where);
+/// Remainder of div32, with the sign of the dividend; 200 on a zero divisor.
+int32_t mod32(int32_t a, int32_t b, place where);
+/// 16-bit unsigned division; 200 on a zero divisor.
+uint16_t div16(uint16_t a, uint16_t b, place where);
+/// Wrapping 32-bit addition.
+int32_t add32(int32_t a, int32_t b);
+/// Wrapping 32-bit subtraction.
+int32_t sub32(int32_t a, int32_t b);
+/// Wrapping 32-bit multiplication.
+int32_t mul32(int32_t a, int32_t b);
+/// Whether f is closed, open for reading or open for writing.
+file_mode mode_of(const line_file& f);
+
+// ---------------------------------------------------------------------------
+// The result code
 
 /// The result code of a failing operation until io_result or a check takes
 /// it; set and taken only through set_result and io_result.
 extern uint16_t result_code;
 /// The system error number behind the result code, 0 for the toolkit's own codes.
 extern int result_errno;
+/// The file whose operation failed last with a system error: what a stop of
+/// a tool with Unix conventions names.
+extern bstring<255> result_name;
+/// The tool with Unix conventions this run is (start_unix_run), or nullptr
+/// for the six console tools.
+extern const char* unix_tool;
 /// Sets the pending result code (and its error number, 0 for none).  While
 /// a code is pending the files' fast ways are off, so that they need not
 /// look at it.
 void set_result(uint16_t code, int error);
 
-/// The name as the system takes it (at most 255 characters); false for a
-/// name that holds a NUL byte.
+/// The name as the system takes it; false for a name longer than 255
+/// characters or one that holds a NUL byte.
 bool system_name(text_view name, char (&out)[256]);
 
 /// What a system failure was doing when it happened, for the code it maps to.
@@ -88,6 +121,18 @@ inline file_state& state_of(line_file& f) {
 inline const file_state& state_of(const line_file& f) {
     return *std::launder(reinterpret_cast<const file_state*>(f.state));
 }
+
+/// The bytes of a line end: 2 for CR LF, 1 for LF or CR, 0 for none.
+inline int line_end_length(line_end end) {
+    constexpr int lengths[] = {2, 1, 1, 0};  // in the order of line_end
+    return lengths[static_cast<int>(end)];
+}
+
+/// Writes the n bytes at p to the descriptor, again after an interrupted or
+/// partial write, until all are written, a write fails (errno tells why;
+/// ENOSPC when the system took nothing) or a break is pending.  Gives how
+/// many were written.  The one loop that writes a buffer out.
+size_t write_all(int fd, const byte* p, size_t n);
 
 /// Opens console_in, console_out and console_err on the standard streams.
 void file_open_consoles();

@@ -125,7 +125,8 @@ int first_stop(const file_state& f, int from) {
 }
 
 void give(file_state& f, line_text& line, int stop, line_end end, int next) {
-    line.text = text_view(f.area + f.pos, stop - f.pos);
+    int length = stop - f.pos;
+    line.text = text_view(f.area + f.pos, length, length > line_reach ? length : line_reach);
     line.end = end;
     line.whole = true;
     f.pos = next;
@@ -245,10 +246,10 @@ void update_fast_end(file_state& f) {
                      : -1;
 }
 
-// Performance-critical: every tool reads each line through it.  The usual
-// line is taken from its marks in about 25 instructions; in a build with
-// the kernels off each byte is looked at (risefind: 0.07 s against 0.14 s
-// on bench/run's 200 MB listing, with its own kernel off too).
+// Performance-critical (bench/micro's read_line_loop, and every row of
+// bench/run): every tool reads each line through it.  The usual line is
+// taken from its marks in about 25 instructions; in a build with the
+// kernels off each byte is looked at.
 bool next_line(line_file& file, line_text& line) {
     file_state& f = state_of(file);
     int pos = f.pos;
@@ -265,7 +266,7 @@ bool next_line(line_file& file, line_text& line) {
         uint16_t ending;
         std::memcpy(&ending, start + length, 2);
         if ((length <= usual_line_limit) & (ending == (cr | lf << 8))) {
-            line.text = text_view(start, length);
+            line.text = text_view(start, length, line_reach);
             line.end = line_end::crlf;
             line.whole = true;
             f.pos = pos + length + 2;
@@ -297,16 +298,14 @@ void read_line(line_file& f, text_target s) {
         s.at[0] = 0;
 }
 
-line_end copy_line(line_file& out, line_file& in, line_text& line) {
+line_end copy_lines(line_file& out, line_file& in, const line_text& lines) {
     file_state& o = state_of(out);
     file_state& f = state_of(in);
-    if (line.whole) {
-        // The bytes of each line end, in the order of line_end.
-        static constexpr int ending[] = {2, 1, 1, 0};
-        add_to_run(o, f, line.text.chars, line.text.length + ending[static_cast<int>(line.end)]);
-        return line.end;
+    if (lines.whole) {
+        add_to_run(o, f, lines.text.chars, lines.text.length + line_end_length(lines.end));
+        return lines.end;
     }
-    put_bytes(o, line.text.chars, line.text.length);
+    put_bytes(o, lines.text.chars, lines.text.length);
     if (!f.long_line)
         return line_end::none;
     return pass_rest(f, &o);
@@ -431,24 +430,28 @@ int last_stop_before(const file_state& f, int from, int end) {
 
 }  // namespace
 
-void copy_lines_before(line_file& out, line_file& in, const byte* until) {
-    file_state& f = state_of(in);
+bool next_lines_before(line_file& file, const byte* until, line_text& lines) {
+    file_state& f = state_of(file);
     if (result_code != 0 || f.mode != file_mode::reading || f.long_line)
-        return;
+        return false;
     int end = static_cast<int>(until - f.area);
     end = end < f.fill ? end : f.fill;
-    // A Ctrl-Z ends the file: nothing from it on is copied.
+    // A Ctrl-Z ends the file: nothing from it on is given.
     if (f.ctrl_z_seen || !f.marked) {
         const void* eof = std::memchr(f.area + f.pos, ctrl_z, static_cast<size_t>(end - f.pos));
         if (eof != nullptr)
             end = static_cast<int>(static_cast<const byte*>(eof) - f.area);
     }
     int stop = last_stop_before(f, f.pos, end);
-    // A CR last in view may yet be followed by its LF: its line waits.
-    if (stop == f.fill - 1 && f.area[stop] == cr && !f.drained)
+    // A CR whose LF stands at until, or that is last in view and may yet be
+    // followed by its LF, does not end its line before until.
+    if (stop >= f.pos && f.area[stop] == cr &&
+        (stop + 1 < f.fill ? f.area[stop + 1] == lf : !f.drained))
         stop = last_stop_before(f, f.pos, stop);
     if (stop < f.pos)
-        return;
-    add_to_run(state_of(out), f, f.area + f.pos, stop + 1 - f.pos);
-    f.pos = stop + 1;
+        return false;
+    bool pair = f.area[stop] == lf && stop > f.pos && f.area[stop - 1] == cr;
+    line_end last = pair ? line_end::crlf : f.area[stop] == lf ? line_end::lf : line_end::cr;
+    give(f, lines, stop + 1 - line_end_length(last), last, stop + 1);
+    return true;
 }

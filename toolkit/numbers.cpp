@@ -2,7 +2,7 @@
 // and writing numbers as text.
 #include <cstring>
 
-#include "toolkit.h"
+#include "internal.h"
 
 namespace {
 
@@ -178,5 +178,5 @@ void write_int(line_file& f, int64_t value, int width) {
     }
     std::memset(field, ' ', static_cast<size_t>(blanks));
     std::memcpy(field + blanks, text, static_cast<size_t>(length));
-    write_text(f, text_view(field, blanks + length));
+    write_text(f, text_view(field, blanks + length, room));
 }

@@ -78,7 +78,11 @@ bool drawn_as_they_come = false;
 // The kept row: which screen row it is, its cells from column 1, and whether
 // the screen still lacks some of it.
 byte kept_row = 0;
-byte kept_cells[row_cells];
+// On a page boundary, so that a text copied in for every row (bench/run's
+// todecimal on a terminal) lies far from the cells within its page: some
+// processors' block move takes several times longer for a text that lies a
+// few bytes below its target there.
+alignas(4096) byte kept_cells[row_cells];
 int kept_length = 0;
 bool row_pending = false;
 

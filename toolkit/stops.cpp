@@ -1,27 +1,28 @@
 // The run's start and its three ends: end_run, stop_run and the break stop.
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <initializer_list>
 
 #include "internal.h"
 
+const char* unix_tool = nullptr;
+
 namespace {
 
 int arg_count = 0;
 char** arg_values = nullptr;
 
-// Set by the interrupt handler; the line files look at it after every
-// system call, which a break interrupts.
+// Set by the interrupt handler to the signal; the line files look at it
+// after every system call, which a break interrupts.
 volatile sig_atomic_t break_requested = 0;
 // Once the run ends, a break must not start the end again.
 bool run_ending = false;
 // While a rewritten file takes its place, a break waits.
 bool breaks_held = false;
 
-void on_interrupt(int) { break_requested = 1; }
+void on_interrupt(int signal) { break_requested = signal; }
 
 void install_handlers() {
     struct sigaction action {};
@@ -35,18 +36,6 @@ void install_handlers() {
     // A file-size limit or a closed pipe must be a write error, not a kill.
     signal(SIGXFSZ, SIG_IGN);
     signal(SIGPIPE, SIG_IGN);
-}
-
-void write_all(int fd, const byte* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
 }
 
 // What every end of the run does before the exit.
@@ -81,6 +70,13 @@ void start_run(int argc, char** argv) {
     install_handlers();
     file_open_consoles();
     choose_tier(tool_name(argv));
+}
+
+void start_unix_run(const char* tool, int argc, char** argv) {
+    unix_tool = tool;
+    start_run(argc, argv);
+    // A closed pipe ends the run quietly, as it ends cat or grep.
+    signal(SIGPIPE, SIG_DFL);
 }
 
 void check(place where) {
@@ -127,11 +123,39 @@ bool break_pending() { return break_requested != 0 && !run_ending && !breaks_hel
 
 void hold_breaks(bool hold) { breaks_held = hold; }
 
-void break_stop() { finish(255); }
+// A tool with Unix conventions ends as the signal would have ended it, so
+// that the shell sees 130 for Ctrl-C; the six tools end with 255.
+void break_stop() {
+    close_for_end();
+    if (unix_tool != nullptr) {
+        signal(break_requested, SIG_DFL);
+        raise(break_requested);
+    }
+    _exit(255);
+}
 
 void end_run(int status) { finish(status); }
 
+// "TOOL: FILE: reason" on standard error, for a tool with Unix conventions.
+[[noreturn]] void unix_stop() {
+    const char* reason = io_failure_text();
+    bstring<255> name = result_name;
+    io_result();  // the message itself must be written
+    write_text(console_err, whole_text(unix_tool));
+    write_text(console_err, ": ");
+    if (name.at[0] > 0) {
+        write_shown(console_err, name);
+        write_text(console_err, ": ");
+    }
+    write_text(console_err, whole_text(reason));
+    write_text(console_err, "\n");
+    close_for_end();
+    _exit(1);
+}
+
 void stop_run(uint16_t code, place where) {
+    if (unix_tool != nullptr)
+        unix_stop();
     close_for_end();
     static const char hex[] = "0123456789ABCDEF";
     int low = code & 0xFF;

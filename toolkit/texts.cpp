@@ -42,9 +42,3 @@ const char* getopt_option_named(const char* argument) {
     letter[1] = static_cast<char>(optopt);
     return letter;
 }
-
-void write_console_line(text_view text, place where) {
-    write_text(console_out, text);
-    write_line(console_out);
-    check(where);
-}

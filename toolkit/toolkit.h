@@ -1,14 +1,18 @@
 // The common tool library: bounded strings, line files, number fields,
-// run-time stops, screen control and in-place rewriting with a backup.
+// run-time stops, screen control, in-place rewriting with a backup, the
+// kernels that answer questions of a short text by looking at many of its
+// characters at once, a set of names looked up at once, and what the tools
+// with Unix conventions share (their messages, help and version).
 //
 // Every tool is one main routine over fixed variables; nothing here
 // allocates while a tool runs.  Failures of file operations are reported
-// through the one result code (io_result, check), never by exceptions.
+// through the one result code (io_result, check), never by exceptions.  What
+// no tool calls stands in internal.h, for the toolkit and its tests.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 using byte = unsigned char;
 
@@ -41,18 +45,23 @@ struct bstring {
 using line255 = bstring<255>;
 
 /// Read-only view of a text: a bounded string of any capacity, a C string or
-/// characters of a line file.
+/// characters of a line file.  Its bytes can be read reach bytes from chars,
+/// past its length too: the whole capacity of a bounded string, line_reach
+/// of a line that next_line gives, the room of a tool's own buffer.
 struct text_view {
     const byte* chars;
     int length;
+    int reach;  // at least length
 
     template <int N>
-    text_view(const bstring<N>& s) : chars(s.at + 1), length(s.at[0]) {}
+    text_view(const bstring<N>& s) : chars(s.at + 1), length(s.at[0]), reach(N) {}
     // Inline, so that the length of a literal is known when the tool is built.
     text_view(const char* s)
         : chars(reinterpret_cast<const byte*>(s)),
-          length(__builtin_strlen(s) > 255 ? 255 : static_cast<int>(__builtin_strlen(s))) {}
-    text_view(const byte* p, int n) : chars(p), length(n) {}
+          length(__builtin_strlen(s) > 255 ? 255 : static_cast<int>(__builtin_strlen(s))),
+          reach(length) {}
+    text_view(const byte* p, int n) : chars(p), length(n), reach(n) {}
+    text_view(const byte* p, int n, int room) : chars(p), length(n), reach(room) {}
 };
 
 /// The whole of a C string, past 255 characters too: a usage text, a message.
@@ -69,6 +78,7 @@ struct text_target {
     text_target(bstring<N>& s) : at(s.at), capacity(N) {}
 };
 
+/// The length of s.
 template <int N>
 inline int text_length(const bstring<N>& s) {
     return s.at[0];
@@ -76,7 +86,7 @@ inline int text_length(const bstring<N>& s) {
 
 /// The first n characters of s (all of a shorter s).
 inline text_view text_first(text_view s, int n) {
-    return text_view(s.chars, s.length < n ? s.length : n);
+    return text_view(s.chars, s.length < n ? s.length : n, s.reach);
 }
 
 /// Assigns src to s, keeping the first capacity characters.
@@ -88,18 +98,6 @@ bool text_equal(text_view a, text_view b);
 
 /// The characters of s from index, at most count of them.
 line255 text_copy(text_view s, int index, int count);
-/// Position of the first occurrence of needle in s, 0 if none; 1 for an
-/// empty needle in a non-empty s.
-int16_t text_pos(text_view needle, text_view s);
-/// text_pos with the letters compared without regard to their case: a to z
-/// and A to Z match either case (as in the upcased copies of both texts).
-int16_t text_pos_any_case(text_view needle, text_view s);
-/// Index from 0 of the first occurrence of needle in s, letter case aside as
-/// in text_pos_any_case; -1 if none, 0 for an empty needle.  For texts of any
-/// length.
-int text_index_any_case(text_view needle, text_view s);
-/// Index from 0 of the first c in s, -1 if none.  For texts of any length.
-int char_index(text_view s, byte c);
 /// Removes the positions index .. index + count - 1 that exist in s.
 void text_delete(text_target s, int index, int count);
 /// Puts source in front of position index of s; what does not fit is lost.
@@ -107,10 +105,25 @@ void text_insert(text_view source, text_target s, int index);
 /// a to z become A to Z; every other code stays.
 byte char_upcase(byte c);
 
+// Searching.  The searches give an index from 0 and -1 for none, and find
+// an empty needle at 0 of every text (every line holds it); text_pos alone
+// counts positions from 1 and gives 0 for none, 1 for an empty needle in a
+// text that is not empty and 0 in the empty one.  Letter case aside: a to z
+// and A to Z match either case.
+
+/// Position of the first occurrence of needle in s.
+int16_t text_pos(text_view needle, text_view s);
+/// Index of the first occurrence of needle in s, letter case aside.  For
+/// texts of any length.
+int text_index_any_case(text_view needle, text_view s);
+/// Index of the first c in s.  For texts of any length.
+int char_index(text_view s, byte c);
+
 /// Element i (0 is the length) of s, range-checked against 0 .. capacity:
 /// outside it the run stops with code 201 at the given place.
 byte text_char(text_view s, int capacity, int i, place where);
 
+/// Element i of s, range-checked against 0 .. N as the text_char above.
 template <int N>
 inline byte text_char(const bstring<N>& s, int i, place where) {
     return text_char(text_view(s.at + 1, s.at[0]), N, i, where);
@@ -186,15 +199,14 @@ void open_read(line_file& f, text_view name);
 void open_write(line_file& f, text_view name);
 /// Writes out pending output and closes f; 103 when f is not open.
 void close_file(line_file& f);
-/// Whether f is closed, open for reading or open for writing.
-file_mode mode_of(const line_file& f);
 /// True when f writes to a terminal: its output is passed on at once.
 bool is_device(const line_file& f);
 
 /// How a line ended in its file.
 enum class line_end : byte { crlf, lf, cr, none };
 
-/// A line as next_line gives it.
+/// A line as next_line gives it, or a run of lines as next_lines_before
+/// gives it (their characters with the line ends between them).
 struct line_text {
     text_view text = text_view(nullptr, 0);  // valid until the next operation on its file
     line_end end = line_end::none;           // none: the file's last line had none
@@ -204,45 +216,35 @@ struct line_text {
 /// The next line of f: true with the line, or false when nothing is left, a
 /// Ctrl-Z comes next (it ends a file) or a failure is pending.  CR LF, a
 /// lone CR and a lone LF end a line.  A line that is not whole is passed
-/// over by the next read, unless copy_line or line_holds_any_case took it.
+/// over by the next read, unless copy_lines or line_holds_any_case took it.
 bool next_line(line_file& f, line_text& line);
 /// True when nothing is left to read or the next character is Ctrl-Z.
 bool at_eof(line_file& f);
 /// Reads one line into s (its first capacity characters) and moves past its
 /// line end.
 void read_line(line_file& f, text_target s);
-/// True when the line holds needle, letters a to z in either case (as
-/// text_index_any_case), however long the line is.  An empty needle is in
-/// every line.
+/// True when the line holds needle, letter case aside, however long the line is.
 bool line_holds_any_case(line_file& f, line_text& line, text_view needle);
-
 /// The characters of the lines that the next reads of f take, as far as f
 /// has read ahead; valid until the next operation on f.
 text_view lines_ahead(line_file& f);
-/// Copies to out, as they stand, the whole lines of lines_ahead that end
-/// before until (a place in it); the next read of f starts after them.
-void copy_lines_before(line_file& out, line_file& f, const byte* until);
+/// The whole lines of lines_ahead that end before until (a place in it), as
+/// one run: false when there is none.  The next read of f starts after them.
+bool next_lines_before(line_file& f, const byte* until, line_text& lines);
 
+/// Writes the text, no line end.  A short text that can be read 64 bytes
+/// from its start goes into the buffer of a file by one fixed move.
 void write_text(line_file& f, text_view text);
+/// Writes the character, no line end.
 void write_char(line_file& f, byte c);
 /// Ends the current line with CR LF.
 void write_line(line_file& f);
-/// The text and CR LF, when keep is true (for a line of next_line, its
-/// characters or their first part).
-void write_line_if(line_file& f, text_view text, bool keep);
-/// Writes the first count (0 to 64) of the 64 bytes at chars: a made text.
-void write_made_text(line_file& f, const byte* chars, int count);
-/// Where a text of up to 64 bytes can be made to go out next on f, counted
-/// then by write_made; nullptr when it must go by write_made_text (f is a
-/// terminal, its buffer is nearly full, a failure is pending).
-byte* made_text_room(line_file& f);
-/// Counts the count bytes made at made_text_room as written.
-void write_made(line_file& f, int count);
-/// Writes the text and the given line end (none writes none).
-void write_text_ended(line_file& f, text_view text, line_end end);
-/// Copies the line of in to out as it stood, line end and all, however long
-/// it is; gives its line end.
-line_end copy_line(line_file& out, line_file& in, line_text& line);
+/// Writes the text and the line end (none writes none), as write_text takes
+/// a short text.
+void write_line(line_file& f, text_view text, line_end end = line_end::crlf);
+/// Copies to out what next_line or next_lines_before gave of in, as it
+/// stood, line ends and all, however long a line is; gives the last line end.
+line_end copy_lines(line_file& out, line_file& in, const line_text& lines);
 
 /// Deletes the file whose name f holds.
 void erase_file(line_file& f);
@@ -270,20 +272,8 @@ struct parsed_int {
 parsed_int parse_int(text_view s);
 /// parse_int's value for a price or a count: 0 when s is not a number or is negative.
 int32_t parse_count(text_view s);
-/// value range-checked to 0 .. 65535 for storing into a 16-bit unsigned variable.
-uint16_t to_word(int32_t value, place where);
-/// value range-checked to lo .. hi.
+/// value range-checked to lo .. hi: outside it the run stops with code 201.
 int32_t to_range(int32_t value, int32_t lo, int32_t hi, place where);
-/// 32-bit signed division truncating toward zero; 200 on a zero divisor.
-int32_t div32(int32_t a, int32_t b, place where);
-/// Remainder of div32, with the sign of the dividend; 200 on a zero divisor.
-int32_t mod32(int32_t a, int32_t b, place where);
-/// 16-bit unsigned division; 200 on a zero divisor.
-uint16_t div16(uint16_t a, uint16_t b, place where);
-/// Wrapping 32-bit arithmetic.
-int32_t add32(int32_t a, int32_t b);
-int32_t sub32(int32_t a, int32_t b);
-int32_t mul32(int32_t a, int32_t b);
 /// Decimal text of value, blanks in front up to width, stored into target.
 void int_to_text(int64_t value, int width, text_target target);
 /// Writes the decimal text of value, blanks in front up to width.
@@ -391,25 +381,39 @@ void open_listing(text_view name, line_file& input, line_file& output, place at_
 // ---------------------------------------------------------------------------
 // Rewriting a file in place
 
-/// The backup name: the name's directory part as it stands, then its last
-/// part cut at its first "." that is not its first character, and ".bak".
-void make_backup_name(text_view name, text_target backup);
+/// How the former content of a rewritten file is kept beside it.
+enum class backup_rule : byte {
+    first_dot,   // the last part of the name cut at its first "." that does not begin it, ".bak"
+    whole_name,  // the whole name and ".bak", as the tools with Unix conventions keep it
+    none,        // not kept: the new content replaces it
+};
+
+/// The backup name by the rule: the name's directory part as it stands,
+/// then its last part as the rule takes it, and ".bak" (empty for none).
+void make_backup_name(text_view name, backup_rule rule, text_target backup);
 /// Checks that the named file exists and is a file that can be rewritten:
 /// a symbolic link is followed to the file itself, whose name goes into
 /// file, and the backup name is made beside it.  Ends the run with the
 /// not-found message when there is no such file (a dangling link or a loop
 /// too), and with a message when it is not a regular file or the backup
 /// name designates it.  An empty name passes: begin_rewrite stops for it.
-void prepare_rewrite(text_view name, text_target file, text_target backup);
+void prepare_rewrite(text_view name, text_target file, text_target backup,
+                     backup_rule rule = backup_rule::first_dot);
+/// prepare_rewrite for a file whose content is replaced whole and that may
+/// not exist yet: then file is where it is made, and backup is empty.
+void prepare_replacement(text_view name, text_target file, text_target backup, backup_rule rule);
 /// Opens the file for reading as input, and a new temporary file beside it
 /// for writing the new content as output.  An empty name, and a backup name
 /// that something other than a file holds, stop the run before any file is
 /// touched.
 void begin_rewrite(text_view file, text_view backup, line_file& input, line_file& output);
+/// Opens a new temporary file beside the file for writing its new content
+/// as output, as begin_rewrite does, without reading the file.
+void begin_replacement(text_view file, text_view backup, line_file& output);
 /// The new content is complete: it is written out, synced and closed
 /// (failures stop the run at the given place, the file unchanged), then the
-/// former content takes the backup name and the new content the file's
-/// name, keeping its mode (and, for root, its owner).  A break waits until
+/// former content takes the backup name (unless it is empty) and the new
+/// content the file's name, keeping its mode (and, for root, its owner).  A break waits until
 /// both are done.  Any end of the run before removes the temporary file.
 void commit_rewrite(line_file& output, text_view file, text_view backup, place at_close);
 
@@ -422,176 +426,29 @@ void offer_help(const char* tool, const char* usage);
 /// The option getopt stopped at (a letter of a group of them, or a long
 /// one given as argument), for the messages of the tools with options.
 const char* getopt_option_named(const char* argument);
-/// Writes text and a line end to console_out, checked at the given place.
-void write_console_line(text_view text, place where);
 /// The two credit lines with the build-time author and collection names.
 void write_credit_lines(place where);
 
 // ---------------------------------------------------------------------------
-// Quote files
-//
-// The one reader of the price history that quote files hold, for every
-// program that reads prices by date: the suite's quote listings and
-// !PICKED ("IBM","12/21/26","40 13/16",...), plain CSV with the symbol
-// first, and the daily-history downloads whose header names the columns
-// (Date,Open,High,Low,Close,...).  It is given one line at a time and keeps
-// what it needs of the file between lines; it allocates nothing.
+// Tools with Unix conventions (pricedb, pricechart, revalue)
 
-/// A symbol that a quote file gives is at most this long.
-inline constexpr int quote_symbol_limit = 32;
-/// A price has at most this many whole digits ...
-inline constexpr int price_whole_limit = 12;
-/// ... and at most this many decimals.
-inline constexpr int price_decimals_limit = 30;
-/// The longest price text: whole digits, the point and the decimals.
-inline constexpr int price_text_limit = price_whole_limit + 1 + price_decimals_limit;
-
-/// Why a line of a quote file gave no price.
-enum class quote_fault : byte {
-    none,
-    long_line,         // longer than the line reader gives whole
-    no_symbol,         // the symbol field is missing or empty
-    long_symbol,       // longer than quote_symbol_limit
-    no_date,           // the date field is missing or empty, and no default date was given
-    bad_date,          // no date of any form read, or a day that does not exist
-    no_price,          // the price field is missing, empty, N/A or null
-    bad_price,         // no price of any form read
-    negative_price,    // -1.50, $-1.50
-    zero_price,        // 0, 0.00, 0 0/8
-    zero_denominator,  // 12 3/0
-    long_price,        // past price_whole_limit whole digits or price_decimals_limit decimals
-};
-
-/// What one line of a quote file gave.
-enum class quote_kind : byte {
-    price,    // a price, in the quote given
-    passed,   // nothing, in silence: an empty line, the header, the header again, the end marker
-    fault,    // no price, for the reason that the file's fault holds
-    named,    // the header, without a symbol column: the file's symbol is taken from its name
-    unnamed,  // the header, without a symbol column, and the file has no symbol: read no further
-};
-
-/// A price that a line gave.
-struct quote {
-    bstring<quote_symbol_limit> symbol;
-    bstring<quote_symbol_limit> currency;  // the price's own; empty: that of -c
-    std::chrono::year_month_day date;
-    bstring<10> date_text;                 // YYYY-MM-DD
-    bstring<price_text_limit> price_text;  // as it is written out: 150.25, 40.8125, 12.666667
-    double price;                          // the same, for drawing
-};
-
-/// A field of a line is looked at up to this many characters.
-inline constexpr int quote_field_room = 64;
-/// The header is kept up to this many characters, to know it again.
-inline constexpr int quote_header_room = 1024;
-
-/// What the reader keeps of one file from line to line.  The tools read
-/// the file's symbol, where the reader stands and the fault of the last
-/// line that gave no price; the reader's own working state is the rest.
-struct quote_file {
-    bstring<quote_symbol_limit> own_symbol;  // -s, else the name's (empty when none)
-    int64_t line_number;                     // of the line read last, from 1
-    bool started;                            // a line that is not empty has been read
-    bool header;                             // the first such line was a header
-    // The last line that gave no price: why, and the text of the field at fault.
-    quote_fault fault;
-    bstring<quote_field_room> fault_text;
-    bool fault_text_cut;  // the field was longer than fault_text
-
-    /// The reader's own: no tool reads or sets it.
-    struct working_state {
-        // Given when the file is begun.
-        bool symbol_given;  // own_symbol came from -s
-        bool has_default_date;
-        std::chrono::year_month_day default_date;
-        // Taken from the header, or the columns of a file without one.
-        int symbol_column;  // from 0; -1: the file's own symbol
-        int date_column;
-        int price_column;
-        int last_column;    // the last of the three
-        int header_length;  // the header's whole length; its first characters in header_text
-        byte header_text[quote_header_room];
-        // The last date field read and what it gave: most lines of a file share it.
-        int last_date_length;       // -1: none yet
-        byte last_date_chars[16];   // its characters (up to 16); what follows is of no account
-        bool last_date_good;
-        std::chrono::year_month_day last_date;
-        bstring<10> last_date_text;
-        // Fields whose quotes had to be taken out are put together here: the
-        // symbol, the date, the price, any other.
-        byte field_room[4][quote_field_room];
-        int64_t fault_count;  // lines that gave no price
-    } reader;
-};
-
-/// Reads a date of any form that quote files hold: 2026-12-21, 2026/12/21,
-/// 20261221, 12/21/26, 12/21/2026, 1/5/26, Dec 21 2026, Dec 21, 2026,
-/// 21-Dec-26, 21-Dec-2026 (blanks around it aside); false for any other text,
-/// a day that does not exist, or a year before 1400.
-bool read_quote_date(text_view text, std::chrono::year_month_day& date);
-/// The date as YYYY-MM-DD: a date of the years 0 to 9999, as every one that
-/// read_quote_date gives.
-void date_to_text(std::chrono::year_month_day date, bstring<10>& text);
-/// Reads a price: whole dollars with a fraction (40 13/16, 13/16) or a decimal
-/// (150.25, .5), a leading "$", thousands commas and blanks around aside.  Its
-/// text as written out and its value, or the fault when it is no price.
-quote_fault read_quote_price(text_view text, bstring<price_text_limit>& price_text, double& value);
-/// The symbol of a file that carries none: its base name up to the first ".",
-/// upper-cased (ibm.us.csv gives IBM); empty when that is empty or too long.
-void symbol_from_name(text_view name, bstring<quote_symbol_limit>& symbol);
-/// Begins reading a file: its name (empty for standard input), the symbol
-/// given for files without a symbol column (empty for none: the file's name
-/// gives it then) and the date of lines without one (nullptr for none).
-void begin_quote_file(quote_file& file, text_view name, text_view symbol,
-                      const std::chrono::year_month_day* default_date);
-/// The characters of a line that read_quote_line is given can be read this far
-/// from its start, past its end too: a line of next_line.
-inline constexpr int quote_line_reach = line_reach;
-/// Reads the file's next line (its text without the line end; whole false when
-/// it was too long to be given whole): the price it gives goes to q.
-quote_kind read_quote_line(quote_file& file, text_view line, bool whole, quote& q);
-/// The reason, as the messages give it ("not a date").
-const char* quote_fault_text(quote_fault fault);
-/// Counts a line that gave no price; true when its reason is to be told (one
-/// of the file's first ten; none when quiet).
-bool count_quote_fault(quote_file& file, bool quiet);
-/// The file's lines that gave no price and whose reason was not told.
-int64_t untold_quote_faults(const quote_file& file, bool quiet);
-
-/// A message about a quote file, in parts that go out one after another
-/// ("a.csv:12: not a date: "12/32/26""), without the tool's name in front
-/// and without the line end.  The file's name, its symbol and the field at
-/// fault stand in it as they are: a tool that keeps control characters from
-/// a terminal filters the parts.  A part may view the message's own number,
-/// so a message is made where it is used and never copied.
-struct quote_message {
-    static constexpr int most_parts = 8;
-    const byte* part_chars[most_parts];
-    int part_lengths[most_parts];
-    int count = 0;
-    bstring<20> number;  // the line's number or the count of lines
-
-    quote_message() = default;
-    quote_message(const quote_message&) = delete;
-    quote_message& operator=(const quote_message&) = delete;
-    text_view part(int i) const { return text_view(part_chars[i], part_lengths[i]); }
-};
-
-/// "NAME: file name longer than 255 characters": a file that is not opened.
-void long_name_message(text_view name, quote_message& m);
-/// "NAME: FAILURE": the system's text for a failure to open or read the file.
-void file_failure_message(text_view name, const char* failure, quote_message& m);
-/// "NAME:LINE: REASON", then ": "FIELD"" when the field is not empty (with
-/// "..." in the quotes when it was cut): a line read last that gave no price
-/// or whose price a tool cannot write.
-void quote_fault_message(const quote_file& file, text_view name, text_view reason, text_view field,
-                         bool cut, quote_message& m);
-/// The message of a line that gave a kind other than a price or passed: the
-/// file's fault, the file's symbol taken from its name ("NAME: symbol IBM,
-/// from the file's name"), or no symbol to take ("NAME:LINE: no symbol
-/// column: give the symbol with -s").
-void quote_line_message(const quote_file& file, text_view name, quote_kind kind, quote_message& m);
-/// "NAME: 3 more lines gave no price" ("3 lines" when quiet): false, and no
-/// message, when every one was told.
-bool untold_faults_message(const quote_file& file, text_view name, bool quiet, quote_message& m);
+/// Starts the run as start_run does, for a tool with Unix conventions: from
+/// then on a stop says "TOOL: FILE: reason" on standard error and ends with
+/// status 1, a break (Ctrl-C, SIGTERM, SIGHUP) ends the run by its signal
+/// and a closed pipe by SIGPIPE, as for any Unix tool.
+void start_unix_run(const char* tool, int argc, char** argv);
+/// True when s is UTF-8 characters only: no stray byte, no overlong form.
+bool is_utf8(text_view s);
+/// Writes a text from the input as a terminal may be sent it: every control
+/// character and every byte that is no part of a UTF-8 character as \xHH.
+void write_shown(line_file& f, text_view text);
+/// "TOOL: ", the parts (each as write_shown writes it) and a line end on
+/// standard error.
+void tell(std::initializer_list<text_view> parts);
+/// A wrong command line: "TOOL: WHAT: ARGUMENT" and the usage on standard
+/// error, and the run ends with status 1.
+[[noreturn]] void usage_error(const char* usage, text_view what, text_view argument);
+/// The usage and the help text on standard output, and the run ends.
+[[noreturn]] void give_help(const char* usage, const char* help);
+/// "TOOL VERSION" on standard output, and the run ends.
+[[noreturn]] void give_version();

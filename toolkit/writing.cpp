@@ -1,7 +1,8 @@
 // Writing line files: texts and line ends collect in the buffer, which is
 // passed on to the system a chunk at a time (a terminal gets every write at
-// once).  Lines copied as they stand from an input's buffer are gathered as
-// one run and put in with one copy.
+// once).  A short text goes into the buffer of a file by one move of a
+// fixed size; lines copied as they stand from an input's buffer are
+// gathered as one run and put in with one copy.
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,13 @@ namespace {
 
 constexpr byte cr = 13;
 constexpr byte lf = 10;
+
+// A text of at most this many characters, which can be read as many bytes
+// from its start, goes in by one move of them all.
+constexpr int short_text = 64;
+
+// The bytes of each line end, in the order of line_end.
+constexpr byte end_bytes[4][2] = {{cr, lf}, {lf, 0}, {cr, 0}, {0, 0}};
 
 // The first count bytes of the buffer have reached the file.
 void drop_passed(file_state& f, int count) {
@@ -52,46 +60,62 @@ void end_write(file_state& f) {
         pass_on(f, f.pending);
 }
 
-// The usual write: a file, no run pending, room for 64 bytes.
-bool fast_room(const file_state& f) {
-    return fast_kernels && f.fast_write && f.pending <= chunk_size - 64;
+// The usual write: a file, no run pending, room for a short text.
+bool short_room(const file_state& f) {
+    return fast_kernels && f.fast_write && f.pending <= chunk_size - short_text;
 }
 
+// A text of at most most characters whose bytes can be read as far as one
+// fixed move of short_text reaches.
+bool is_short(text_view text, int most) { return text.length <= most && text.reach >= short_text; }
+
 }  // namespace
+
+size_t write_all(int fd, const byte* p, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        ssize_t w = write(fd, p + done, n - done);
+        if (w > 0)
+            done += static_cast<size_t>(w);
+        if (break_pending())
+            return done;
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0)
+            return done;
+        if (w == 0) {
+            errno = ENOSPC;
+            return done;
+        }
+    }
+    return done;
+}
 
 // Passes bytes on to the system.  On a failure the file keeps only the
 // complete blocks of what reached it, and the rest of the buffer is dropped.
 void pass_on(file_state& f, int count) {
-    int done = 0;
-    while (done < count) {
-        ssize_t w = write(f.fd, f.chunk() + done, static_cast<size_t>(count - done));
-        if (break_pending()) {
-            // The end of the run passes on what the buffer still holds: what
-            // has just reached the file must not be passed on a second time.
-            if (w > 0)
-                done += static_cast<int>(w);
-            drop_passed(f, done);
-            break_stop();
+    auto done = static_cast<int>(write_all(f.fd, f.chunk(), static_cast<size_t>(count)));
+    int error = errno;
+    if (break_pending()) {
+        // The end of the run passes on what the buffer still holds: what
+        // has just reached the file must not be passed on a second time.
+        drop_passed(f, done);
+        break_stop();
+    }
+    if (done < count) {
+        if (error != ENOSPC && error != EFBIG && error != EDQUOT)
+            fail_with(error, io_action::write, f.name);
+        else
+            set_result(101, error);
+        uint64_t reached = f.passed + static_cast<uint64_t>(done);
+        if (reached % file_block_size != 0 && !f.device) {
+            uint64_t kept = reached / file_block_size * file_block_size;
+            // Not every file can be cut (a pipe); there is nothing more to do then.
+            (void)!ftruncate(f.fd, static_cast<off_t>(kept));
         }
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            if (w < 0 && errno != ENOSPC && errno != EFBIG && errno != EDQUOT) {
-                fail_with(errno, io_action::write, f.name);
-            } else {
-                set_result(101, w < 0 ? errno : ENOSPC);
-            }
-            uint64_t reached = f.passed + static_cast<uint64_t>(done);
-            if (reached % file_block_size != 0 && !f.device) {
-                uint64_t kept = reached / file_block_size * file_block_size;
-                // Not every file can be cut (a pipe); there is nothing more to do then.
-                (void)!ftruncate(f.fd, static_cast<off_t>(kept));
-            }
-            f.passed = reached;
-            f.pending = 0;
-            return;
-        }
-        done += static_cast<int>(w);
+        f.passed = reached;
+        f.pending = 0;
+        return;
     }
     drop_passed(f, count);
 }
@@ -156,11 +180,12 @@ void flush_console_out() {
     }
 }
 
-void write_text(line_file& file, text_view text) {
-    file_state& f = state_of(file);
-    // The usual case: a text that fits into the buffer of a file.
-    if (f.fast_write && text.length > 0 &&
-        text.length <= chunk_size - f.pending) {
+namespace {
+
+// What write_text does with a text that does not go in by one fixed move;
+// kept out of it, so that its usual case is built into the tools' loops.
+[[gnu::noinline]] void write_other_text(file_state& f, text_view text) {
+    if (f.fast_write && text.length > 0 && text.length <= chunk_size - f.pending) {
         std::memcpy(f.chunk() + f.pending, text.chars, static_cast<size_t>(text.length));
         f.pending += text.length;
         return;
@@ -168,67 +193,42 @@ void write_text(line_file& file, text_view text) {
     put_bytes(f, text.chars, text.length);
 }
 
+[[gnu::noinline]] void write_other_line(file_state& f, text_view text, line_end end) {
+    write_other_text(f, text);
+    if (end != line_end::none)
+        put_bytes(f, end_bytes[static_cast<int>(end)], line_end_length(end));
+}
+
+}  // namespace
+
+// Performance-critical (bench/run's todecimal and pricedb rows): a short
+// text goes into the buffer of a file by one fixed move, without a call of
+// memcpy, whose cost for so few bytes is that of the copy several times.
+void write_text(line_file& file, text_view text) {
+    file_state& f = state_of(file);
+    if (short_room(f) && is_short(text, short_text)) {
+        copy_64_bytes(f.chunk() + f.pending, text.chars);
+        f.pending += text.length;
+        return;
+    }
+    write_other_text(f, text);
+}
+
 void write_char(line_file& f, byte c) { write_text(f, text_view(&c, 1)); }
 
-void write_line(line_file& f) {
-    static const byte line_end[2] = {cr, lf};
-    write_text(f, text_view(line_end, 2));
-}
+void write_line(line_file& f) { write_text(f, text_view(end_bytes[0], 2)); }
 
-void write_made_text(line_file& file, const byte* chars, int count) {
+// Performance-critical (bench/run's winnower and risefind rows, bench/micro's
+// line_writing): a short text and its line end go in together, without a
+// branch on either.
+void write_line(line_file& file, text_view text, line_end end) {
     file_state& f = state_of(file);
-    if (fast_room(f)) {
-        copy_64_bytes(f.chunk() + f.pending, chars);
-        f.pending += count;
+    if (short_room(f) && is_short(text, short_text - 2)) {
+        byte* to = f.chunk() + f.pending;
+        copy_64_bytes(to, text.chars);
+        std::memcpy(to + text.length, end_bytes[static_cast<int>(end)], 2);
+        f.pending += text.length + line_end_length(end);
         return;
     }
-    if (count > 0)
-        write_text(file, text_view(chars, count));
-}
-
-byte* made_text_room(line_file& file) {
-    file_state& f = state_of(file);
-    return fast_room(f) ? f.chunk() + f.pending : nullptr;
-}
-
-void write_made(line_file& file, int count) { state_of(file).pending += count; }
-
-void write_line_if(line_file& file, text_view text, bool keep) {
-    file_state& f = state_of(file);
-    // A line of at most 62 characters followed by its CR LF, as the read
-    // buffer holds it: the 64 bytes from its start go in whether it is kept
-    // or not, and only a kept one is counted, so that a run of lines kept
-    // and dropped does not branch on which.
-    if (fast_room(f) && text.length <= 62) {
-        uint16_t ending;
-        std::memcpy(&ending, text.chars + text.length, 2);
-        if (ending == (cr | lf << 8)) {
-            copy_64_bytes(f.chunk() + f.pending, text.chars);
-            // A mask, as a compiler may turn a choice into a branch.
-            f.pending += (text.length + 2) & -static_cast<int>(keep);
-            return;
-        }
-    }
-    if (!keep)
-        return;
-    write_text(file, text);
-    write_line(file);
-}
-
-void write_text_ended(line_file& f, text_view text, line_end end) {
-    static const byte ends[] = {cr, lf};
-    write_text(f, text);
-    switch (end) {
-        case line_end::crlf:
-            write_text(f, text_view(ends, 2));
-            break;
-        case line_end::lf:
-            write_text(f, text_view(ends + 1, 1));
-            break;
-        case line_end::cr:
-            write_text(f, text_view(ends, 1));
-            break;
-        case line_end::none:
-            break;
-    }
+    write_other_line(f, text, end);
 }

@@ -38,7 +38,10 @@ control_table table;
 name_set names;
 int16_t line_counter;
 
-void say(text_view text) { write_console_line(text, at_console); }
+void say(text_view text) {
+    write_line(console_out, text);
+    check(at_console);
+}
 
 // The line cut to the 255 characters that count; picked by the fast way
 // when it knows the line's form, else by the rule.
@@ -61,14 +64,19 @@ void count_line() {
     ++line_counter;
 }
 
-// Performance-critical: the line loop with everything it calls built into
-// it (0.064 s on bench/run's 200 MB listing, 0.083 s with the calls).
+// Performance-critical (bench/run's winnower row): the line loop with
+// everything it calls built into it.
 [[gnu::flatten]] void pick_lines() {
     line_text quote_line;
     while (next_line(quotes, quote_line)) {
         count_line();
         text_view line = text_first(quote_line.text, 255);
-        write_line_if(picked, line, line_is_picked(line));
+        // A line that is not picked is the empty text without a line end,
+        // which writes nothing: one call either way, so that the loop does
+        // not branch on a pick it cannot foresee.
+        bool pick = line_is_picked(line);
+        write_line(picked, text_first(line, pick ? line.length : 0),
+                   pick ? line_end::crlf : line_end::none);
         check(at_pick_write);
     }
     check(at_quotes_read);
@@ -124,8 +132,7 @@ int main(int argc, char** argv) {
 
     line_counter = 1;
     pick_lines();
-    write_text(picked, "\"ZZZZ\"");
-    write_line(picked);
+    write_line(picked, "\"ZZZZ\"");
     check(at_marker_write);
     close_file(quotes);
     check(at_quotes_close);

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "quotes_internal.h"
+#include "reader_internal.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ bool make_date(int y, int m, int d, year_month_day& date) {
     return date.ok();
 }
 
-// 2026-12-21, 2026/12/21, 20261221.
+// 2026-12-21, 2026/12/21, 2026.12.21, 20261221.
 bool year_first(scan s, year_month_day& date) {
     int y = 0, m = 0, d = 0;
     if (s.length == 8)
@@ -102,7 +102,7 @@ bool year_first(scan s, year_month_day& date) {
     if (!digits(s, 4, 4, y))
         return false;
     byte separator = s.next();
-    return (separator == '-' || separator == '/') && accept(s, separator) && digits(s, 2, 2, m) &&
+    return (separator == '-' || separator == '/' || separator == '.') && accept(s, separator) && digits(s, 2, 2, m) &&
            accept(s, separator) && digits(s, 2, 2, d) && s.done() && make_date(y, m, d, date);
 }
 
@@ -429,8 +429,68 @@ bool is_zero(const bstring<price_text_limit>& text) {
 
 }  // namespace
 
-quote_fault read_quote_price(text_view field, bstring<price_text_limit>& text, double& value) {
+namespace {
+
+bool digit_at(text_view s, int i) { return i < s.length && is_digit(s.chars[i]); }
+
+// The digits of s from i on: how many.
+int digits_from(text_view s, int i) {
+    int n = 0;
+    while (digit_at(s, i + n))
+        ++n;
+    return n;
+}
+
+// A price whose comma is a decimal comma, points as thousands marks
+// (1.234,50, 150,25), written with a point at out: its length, or -1 when
+// the points do not part groups of three.
+int with_decimal_point(text_view s, int comma, byte* out) {
+    int n = 0, group = -1;  // digits since the last point; -1 before the first
+    for (int i = 0; i < comma; ++i) {
+        byte c = s.chars[i];
+        if (c == '.') {
+            if (group == 0 || (group > 0 && group != 3) || n == 0 || !is_digit(s.chars[i - 1]))
+                return -1;
+            group = 0;
+            continue;
+        }
+        if (group >= 0 && is_digit(c))
+            ++group;
+        out[n++] = c;
+    }
+    if (group >= 0 && group != 3)
+        return -1;
+    out[n++] = '.';
+    for (int i = comma + 1; i < s.length; ++i)
+        out[n++] = s.chars[i];
+    return n;
+}
+
+}  // namespace
+
+quote_fault read_quote_price(text_view field, bstring<price_text_limit>& text, double& value,
+                             decimal_mark mark) {
     field = trimmed(field);
+    if (mark == decimal_mark::point_or_comma) {
+        // A comma followed by three digits and then a point or a further
+        // group marks thousands; followed by other than three digits it is
+        // the decimal comma; a lone comma followed by three digits tells
+        // neither.
+        int comma = char_index(field, ',');
+        if (comma >= 0) {
+            int after = digits_from(field, comma + 1);
+            bool last = comma + 1 + after == field.length;
+            if (after == 3 && last && char_index(field, '.') < 0)
+                return quote_fault::ambiguous_comma;
+            if (after != 3 && char_index(text_view(field.chars + comma + 1, field.length - comma - 1), ',') < 0) {
+                byte room[256];
+                int n = field.length < 255 ? with_decimal_point(field, comma, room) : -1;
+                if (n < 0)
+                    return quote_fault::bad_price;
+                return read_quote_price(text_view(room, n), text, value, decimal_mark::point);
+            }
+        }
+    }
     if (field.length == 0 || equal_any_case(field, "n/a") || equal_any_case(field, "null"))
         return quote_fault::no_price;
     scan s{field.chars, field.length, 0};

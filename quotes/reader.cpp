@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "quotes_internal.h"
+#include "reader_internal.h"
 
 namespace {
 
@@ -14,8 +14,6 @@ constexpr int symbol_room = 0, date_room = 1, price_room = 2, other_room = 3;
 // A date field is kept, with what it gave, up to this many characters.
 constexpr int date_field_kept = sizeof(quote_file{}.reader.last_date_chars);
 constexpr byte byte_order_mark[] = {0xEF, 0xBB, 0xBF};
-// Of a file's lines that give no price, the reasons of this many are told.
-constexpr int quote_faults_told = 10;
 // The texts of the reasons name the limits.
 static_assert(quote_symbol_limit == 32 && price_whole_limit == 12 && price_decimals_limit == 30);
 
@@ -377,6 +375,8 @@ const char* quote_fault_text(quote_fault fault) {
             return "zero denominator";
         case quote_fault::long_price:
             return "price past 12 whole digits or 30 decimals";
+        case quote_fault::ambiguous_comma:
+            return "a comma that may mark thousands or decimals";
     }
     return "no price";
 }
@@ -391,74 +391,4 @@ int64_t untold_quote_faults(const quote_file& file, bool quiet) {
         return file.reader.fault_count;
     return file.reader.fault_count > quote_faults_told ? file.reader.fault_count - quote_faults_told
                                                        : 0;
-}
-
-namespace {
-
-void add_part(quote_message& m, text_view part) {
-    m.part_chars[m.count] = part.chars;
-    m.part_lengths[m.count] = part.length;
-    ++m.count;
-}
-
-// "NAME: ", or "NAME:LINE: " for a line's number above 0.
-void begin_message(quote_message& m, text_view name, int64_t line) {
-    m.count = 0;
-    add_part(m, name);
-    if (line > 0) {
-        add_part(m, ":");
-        int_to_text(line, 0, m.number);
-        add_part(m, m.number);
-    }
-    add_part(m, ": ");
-}
-
-}  // namespace
-
-void long_name_message(text_view name, quote_message& m) {
-    begin_message(m, name, 0);
-    add_part(m, "file name longer than 255 characters");
-}
-
-void file_failure_message(text_view name, const char* failure, quote_message& m) {
-    begin_message(m, name, 0);
-    add_part(m, whole_text(failure));
-}
-
-void quote_fault_message(const quote_file& file, text_view name, text_view reason, text_view field,
-                         bool cut, quote_message& m) {
-    begin_message(m, name, file.line_number);
-    add_part(m, reason);
-    if (field.length > 0) {
-        add_part(m, ": \"");
-        add_part(m, field);
-        add_part(m, cut ? "...\"" : "\"");
-    }
-}
-
-void quote_line_message(const quote_file& file, text_view name, quote_kind kind, quote_message& m) {
-    if (kind == quote_kind::named) {
-        begin_message(m, name, 0);
-        add_part(m, "symbol ");
-        add_part(m, file.own_symbol);
-        add_part(m, ", from the file's name");
-    } else if (kind == quote_kind::unnamed) {
-        begin_message(m, name, file.line_number);
-        add_part(m, "no symbol column: give the symbol with -s");
-    } else {
-        quote_fault_message(file, name, quote_fault_text(file.fault), file.fault_text,
-                            file.fault_text_cut, m);
-    }
-}
-
-bool untold_faults_message(const quote_file& file, text_view name, bool quiet, quote_message& m) {
-    int64_t untold = untold_quote_faults(file, quiet);
-    if (untold == 0)
-        return false;
-    begin_message(m, name, 0);
-    int_to_text(untold, 0, m.number);
-    add_part(m, m.number);
-    add_part(m, quiet ? " line" : " more line");
-    add_part(m, untold == 1 ? " gave no price" : "s gave no price");
-    return true;
 }

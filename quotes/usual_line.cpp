@@ -10,7 +10,7 @@
 // Performance-critical: guarded by bench/run's pricedb and pricechart rows.
 #include <cstring>
 
-#include "quotes_internal.h"
+#include "reader_internal.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "internal.h"
-#include "quotes_internal.h"
+#include "reader_internal.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "toolkit.h"
+#include "quotes.h"
 
 /// A blank of a quote file: a space or a tab.
 inline bool is_blank(byte c) { return c == ' ' || c == '\t'; }
@@ -51,3 +51,11 @@ bool date_of_field(quote_file& file, text_view field, quote& q);
 /// read_quote_line by the rule alone, without the fast way: the plain rule
 /// that the fast way is held to.
 quote_kind read_quote_line_plainly(quote_file& file, text_view line, bool whole, quote& q);
+
+/// Of a file's lines that give no price, the reasons of this many are told.
+inline constexpr int quote_faults_told = 10;
+/// Counts a line that gave no price; true when its reason is to be told (one
+/// of the file's first ten; none when quiet).
+bool count_quote_fault(quote_file& file, bool quiet);
+/// The file's lines that gave no price and whose reason was not told.
+int64_t untold_quote_faults(const quote_file& file, bool quiet);

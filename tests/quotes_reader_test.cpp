@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "quotes_internal.h"
-#include "toolkit.h"
+#include "reader_internal.h"
+#include "quotes.h"
 
 namespace {
 
@@ -43,6 +43,7 @@ TEST(QuoteDates, EveryFormGivesItsDay) {
     const date_case cases[] = {
         {"2026-12-21", "2026-12-21"},
         {"2026/12/21", "2026-12-21"},
+        {"2026.12.21", "2026-12-21"},
         {"20261221", "2026-12-21"},
         {"12/21/26", "2026-12-21"},
         {"12/21/2026", "2026-12-21"},
@@ -89,8 +90,6 @@ TEST(QuoteDates, EveryFormGivesItsDay) {
         {"   ", "-"},
         {"2026-12-2", "-"},
         {"2026-1-21", "-"},
-        {"2026-12/21", "-"},
-        {"2026.12.21", "-"},
         {"202612211", "-"},
         {"2026122", "-"},
         {"12/21/226", "-"},
@@ -228,6 +227,46 @@ TEST(QuotePrices, EveryFormIsWrittenExactly) {
                 << "price text \"" << c.text << "\"";
         }
     }
+}
+
+// Where a comma may be the decimal mark (price directives, files parted by
+// ";" or tabs), it is one unless three digits and a point or a further
+// group follow it; a lone comma before three digits tells neither.
+TEST(QuotePrices, ACommaMayBeTheDecimalMark) {
+    const price_case cases[] = {
+        {"150,25", "150.25", 150.25},
+        {"1.234,50", "1234.50", 1234.5},
+        {"1.234.567,5", "1234567.50", 1234567.5},
+        {"$1.234,50", "1234.50", 1234.5},
+        {",5", "0.50", 0.5},
+        {"1,2345", "1.2345", 1.2345},
+        {"1,234.50", "1234.50", 1234.5},
+        {"1,234,567", "1234567.00", 1234567},
+        {"1,234,567.5", "1234567.50", 1234567.5},
+        {"289.30", "289.30", 289.3},
+        {"1.234", "1.234", 1.234},
+        {"1,234", "a comma that may mark thousands or decimals", 0},
+        {"$1,234", "a comma that may mark thousands or decimals", 0},
+        {"12.34,5", "not a price", 0},
+        {"1,23,45", "not a price", 0},
+        {"-1,5", "negative price", 0},
+        {"0,00", "price of zero", 0},
+    };
+    for (const auto& c : cases) {
+        bstring<price_text_limit> written;
+        double value = 0;
+        quote_fault why = read_quote_price(view(c.text), written, value, decimal_mark::point_or_comma);
+        EXPECT_EQ(why == quote_fault::none ? str(written) : quote_fault_text(why), c.written)
+            << "price text \"" << c.text << "\"";
+        if (why == quote_fault::none) {
+            EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+        }
+    }
+    // Where only the point is, a comma marks thousands as before.
+    bstring<price_text_limit> written;
+    double value = 0;
+    EXPECT_EQ(read_quote_price(view("1,234"), written, value), quote_fault::none);
+    EXPECT_EQ(str(written), "1234.00");
 }
 
 // The long exact fractions against a plain long division.

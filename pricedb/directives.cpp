@@ -1,0 +1,249 @@
+// How pricedb writes a price.
+#include "directives.h"
+
+#include <cstring>
+
+namespace pricedb {
+
+namespace {
+
+// Beancount 2's commodities: a capital letter, then up to 22 of capitals,
+// digits and ' . _ -, then a capital or a digit.
+constexpr int beancount_symbol_limit = 24;
+constexpr int date_length = 10;  // YYYY-MM-DD
+
+bool is_letter(byte c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool ledger_like(format f) { return f == format::ledger || f == format::hledger; }
+
+// How ledger and hledger take a commodity: bare when made of letters only,
+// else between double quotes, which cannot hold a double quote, a
+// semicolon, a blank or a control character.
+enum class commodity_form : byte { bare, quoted, none };
+
+commodity_form ledger_form_plainly(text_view s) {
+    bool letters = s.length > 0;
+    for (int i = 0; i < s.length; ++i) {
+        byte c = s.chars[i];
+        if (c == '"' || c == ';' || c == ' ' || c < 0x20 || c == 0x7F)
+            return commodity_form::none;
+        letters = letters && is_letter(c);
+    }
+    if (letters)
+        return commodity_form::bare;
+    return s.length > 0 && is_utf8(s) ? commodity_form::quoted : commodity_form::none;
+}
+
+// Symbols of letters only, most of them, are told at once (the room of a
+// bounded string can be read whole).  Guarded by bench/run's pricedb row.
+commodity_form ledger_form_quickly(text_view s) {
+    if (s.length >= 1 && letters_only(s))
+        return commodity_form::bare;
+    return ledger_form_plainly(s);
+}
+
+// A beancount commodity, upper-cased into out; false when the symbol
+// cannot be one.
+bool beancount_form(text_view s, byte* out) {
+    if (s.length < 2 || s.length > beancount_symbol_limit)
+        return false;
+    for (int i = 0; i < s.length; ++i) {
+        byte c = char_upcase(s.chars[i]);
+        bool capital = c >= 'A' && c <= 'Z', digit = c >= '0' && c <= '9';
+        bool inner = c == '\'' || c == '.' || c == '_' || c == '-';
+        if (!(capital || (i > 0 && (digit || (inner && i < s.length - 1)))))
+            return false;
+        out[i] = c;
+    }
+    return true;
+}
+
+byte* put(byte* out, text_view text) {
+    std::memcpy(out, text.chars, static_cast<size_t>(text.length));
+    return out + text.length;
+}
+
+// The two ways of making a line: the rule copies each part as long as it
+// is; the fast way copies the parts of a usual line in pieces of one fixed
+// size (the line's room and the parts' own rooms hold them), so that the
+// copies do not hang on lengths that vary from line to line.
+constexpr int whole_parts = 0;
+constexpr int usual_piece = 16;
+
+// A bounded string at out, its text copied in one piece of part bytes (or
+// of its whole capacity when that is less), or as long as it is for
+// whole_parts; the place after its text.
+template <int part, int N>
+byte* put_part(byte* out, const bstring<N>& s) {
+    if constexpr (part == whole_parts)
+        return put(out, s);
+    std::memcpy(out, s.at + 1, part < N ? part : N);
+    return out + s.at[0];
+}
+
+// The symbol as the format writes it, at out, which has room for it and
+// its quotes; its length, or -1 when the format cannot hold it.
+template <int part>
+int put_symbol(format chosen, const bstring<quote_symbol_limit>& s, byte* out) {
+    int n = s.at[0];
+    switch (chosen) {
+        case format::ledger:
+        case format::hledger: {
+            commodity_form form = part == whole_parts ? ledger_form_plainly(s) : ledger_form_quickly(s);
+            if (form == commodity_form::none)
+                return -1;
+            if (form == commodity_form::bare) {
+                put_part<part>(out, s);
+                return n;
+            }
+            out[0] = '"';
+            put_part<part>(out + 1, s)[0] = '"';
+            return n + 2;
+        }
+        case format::beancount:
+            return beancount_form(s, out) ? n : -1;
+        case format::csv:
+            break;
+    }
+    // CSV quotes a field that holds a comma or a double quote, and doubles
+    // the double quotes inside.
+    if (char_index(s, ',') < 0 && char_index(s, '"') < 0) {
+        put_part<part>(out, s);
+        return n;
+    }
+    int length = 0;
+    out[length++] = '"';
+    for (int i = 1; i <= n; ++i) {
+        if (s.at[i] == '"')
+            out[length++] = '"';
+        out[length++] = s.at[i];
+    }
+    out[length++] = '"';
+    return length;
+}
+
+// Whether the n characters at symbol, as the format wrote them, are the
+// currency's.  The fast way compares the usual short symbol at once (the
+// line's room can be read past it); guarded by bench/run's pricedb row.
+template <int part>
+bool is_currency(const directive_style& style, const byte* symbol, int n) {
+    if (style.chosen == format::csv)
+        return false;
+    if constexpr (part != whole_parts)
+        return short_texts_equal(text_view(symbol, n), style.currency);
+    return text_equal(text_view(symbol, n), style.currency);
+}
+
+// The line of a price at out, or -1 when the format cannot hold its symbol
+// (why says so).
+template <int part>
+int make_line(const directive_style& style, const quote& q, byte* out, written& why) {
+    byte* start = out;
+    if (ledger_like(style.chosen)) {
+        out[0] = 'P';
+        out[1] = ' ';
+        out = put_part<part>(out + 2, q.date_text);
+        *out++ = ' ';
+    } else if (style.chosen == format::beancount) {
+        out = put(put_part<part>(out, q.date_text), " price ");
+    }
+    int symbol = put_symbol<part>(style.chosen, q.symbol, out);
+    why = symbol < 0 ? written::unreadable_symbol : written::symbol_is_currency;
+    // Quotes around the symbol are not its own (it cannot hold one then).
+    if (symbol < 0 || is_currency<part>(style, out + (out[0] == '"'), q.symbol.at[0]))
+        return -1;
+    why = written::line;
+    out += symbol;
+    if (style.chosen == format::csv) {
+        *out++ = ',';
+        out = put_part<part>(out, q.date_text);
+        *out++ = ',';
+    } else {
+        *out++ = ' ';
+        *out = '$';
+        out += style.dollar;
+    }
+    out = put_part<part>(put_part<part>(out, q.price_text), style.after);
+    return static_cast<int>(out - start);
+}
+
+// The longest line the symbol and the price of q can make in the style.
+int line_bound(const directive_style& style, const quote& q) {
+    int symbol = q.symbol.at[0];
+    int written = style.chosen == format::csv ? 2 * symbol + 2 : symbol + 2;
+    int prefix = ledger_like(style.chosen)             ? 3 + date_length
+                 : style.chosen == format::beancount ? 7 + date_length
+                                                       : 0;
+    int middle = style.chosen == format::csv ? 2 + date_length : 1 + style.dollar;
+    return written + q.price_text.at[0] + prefix + middle + style.after.at[0];
+}
+
+// The usual line: its pieces stay within 64 bytes of the line's start.
+constexpr int usual_line_limit = 64 - usual_piece;
+
+}  // namespace
+
+const char* format_name(format f) {
+    switch (f) {
+        case format::ledger:
+            return "ledger";
+        case format::hledger:
+            return "hledger";
+        case format::beancount:
+            return "beancount";
+        case format::csv:
+            return "csv";
+    }
+    return "ledger";
+}
+
+bool set_style(directive_style& style, format chosen, text_view currency) {
+    style.chosen = chosen;
+    style.dollar = false;
+    text_assign(style.currency, text_first(currency, currency_limit));
+    byte* out = style.after.at + 1;
+    if (ledger_like(chosen) && text_equal(currency, "$")) {
+        style.dollar = true;
+    } else if (chosen != format::csv) {
+        *out++ = ' ';
+        int n = put_symbol<whole_parts>(chosen, style.currency, out);
+        if (n < 0 || currency.length > currency_limit)
+            return false;
+        bool quoted = out[0] == '"';
+        text_assign(style.currency, text_view(out + quoted, n - 2 * quoted));
+        out += n;
+    }
+    *out++ = '\n';
+    style.after.at[0] = static_cast<byte>(out - (style.after.at + 1));
+    return true;
+}
+
+bool symbol_readable(const directive_style& style, text_view symbol) {
+    byte room[2 * quote_symbol_limit + 2];
+    bstring<quote_symbol_limit> s;
+    text_assign(s, symbol);
+    return symbol.length <= quote_symbol_limit && put_symbol<whole_parts>(style.chosen, s, room) >= 0;
+}
+
+int make_directive_plainly(const directive_style& style, const quote& q, byte* out, written& why) {
+    return make_line<whole_parts>(style, q, out, why);
+}
+
+// Performance-critical: every line pricedb writes is made here (guarded by
+// bench/run's pricedb row).
+int make_directive(const directive_style& style, const quote& q, byte* out, written& why) {
+    if (fast_kernels && q.symbol.at[0] <= usual_piece && q.price_text.at[0] <= usual_piece &&
+        style.after.at[0] <= usual_piece && line_bound(style, q) <= usual_line_limit)
+        return make_line<usual_piece>(style, q, out, why);
+    return make_line<whole_parts>(style, q, out, why);
+}
+
+int refusal_text(const directive_style& style, written why, byte* out) {
+    byte* end = why == written::symbol_is_currency
+                    ? put(out, "symbol is the currency")
+                    : put(put(put(out, "symbol that "), whole_text(format_name(style.chosen))),
+                          " cannot read");
+    return static_cast<int>(end - out);
+}
+
+}  // namespace pricedb

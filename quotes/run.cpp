@@ -1,0 +1,187 @@
+// The run of a tool over quote files: the options every such tool takes,
+// each file read through the reader, and the messages about the files.
+#include <cstring>
+#include <new>
+
+#include "reader_internal.h"
+
+namespace {
+
+// A file name the line files take.
+constexpr int name_limit = 255;
+
+struct run_state {
+    line_file input;
+    quote_file file;
+    quote_options options;
+    char** names;
+    int count;
+    int next;        // the index of the next file to open
+    bool reading;    // a file is open
+    text_view name = text_view(nullptr, 0);  // the open file's, as the command line gives it
+    int status;
+};
+
+static_assert(sizeof(run_state) <= quote_run_room, "a run's state is too large for its room");
+static_assert(alignof(run_state) <= alignof(quote_run), "a run's room is not aligned for its state");
+
+run_state& state_of(quote_run& run) { return *std::launder(reinterpret_cast<run_state*>(run.state)); }
+const run_state& state_of(const quote_run& run) {
+    return *std::launder(reinterpret_cast<const run_state*>(run.state));
+}
+
+char standard_input_name[] = "-";
+char* standard_input_names[] = {standard_input_name};
+
+// "NAME:LINE: " as a message begins it; the line's number is put in number.
+void tell_at(text_view name, int64_t line, bstring<20>& number, text_view reason, text_view field,
+             bool cut) {
+    int_to_text(line, 0, number);
+    if (field.length == 0)
+        tell({name, ":", number, ": ", reason});
+    else
+        tell({name, ":", number, ": ", reason, ": \"", field, cut ? "...\"" : "\""});
+}
+
+// The reason of the line read last, when it is one of those to tell.
+void tell_fault(run_state& r, text_view reason, text_view field, bool cut) {
+    if (!count_quote_fault(r.file, r.options.quiet))
+        return;
+    bstring<20> number;
+    tell_at(r.name, r.file.line_number, number, reason, field, cut);
+}
+
+// A failure of the file pending: told with the system's text, and taken.
+bool told_failure(run_state& r) {
+    if (!io_failure_pending())
+        return false;
+    const char* failure = io_failure_text();
+    io_result();  // nothing is written while a failure is pending
+    tell({r.name, ": ", whole_text(failure)});
+    r.status = 1;
+    return true;
+}
+
+bool open_next_file(run_state& r) {
+    const char* argument = r.names[r.next++];
+    r.name = whole_text(argument);
+    if (r.name.length > name_limit) {
+        tell({r.name, ": file name longer than 255 characters"});
+        r.status = 1;
+        return false;
+    }
+    text_view path = std::strcmp(argument, "-") == 0 ? text_view("") : r.name;
+    open_read(r.input, path);
+    if (told_failure(r))
+        return false;
+    begin_quote_file(r.file, path, r.options.symbol, r.options.has_date ? &r.options.date : nullptr);
+    r.reading = true;
+    return true;
+}
+
+void end_file(run_state& r) {
+    told_failure(r);
+    int64_t untold = untold_quote_faults(r.file, r.options.quiet);
+    if (untold > 0) {
+        bstring<20> number;
+        int_to_text(untold, 0, number);
+        tell({r.name, ": ", number, r.options.quiet ? " line" : " more line",
+              untold == 1 ? " gave no price" : "s gave no price"});
+    }
+    close_file(r.input);
+    io_result();
+    r.reading = false;
+}
+
+// What a line that gave no price says: true when the file can be read on.
+bool told_line(run_state& r, quote_kind kind) {
+    switch (kind) {
+        case quote_kind::fault:
+            tell_fault(r, whole_text(quote_fault_text(r.file.fault)), r.file.fault_text,
+                       r.file.fault_text_cut);
+            return true;
+        case quote_kind::named:
+            if (!r.options.quiet)
+                tell({r.name, ": symbol ", r.file.own_symbol, ", from the file's name"});
+            return true;
+        case quote_kind::unnamed: {
+            bstring<20> number;
+            tell_at(r.name, r.file.line_number, number, "no symbol column: give the symbol with -s",
+                    "", false);
+            r.status = 1;
+            return false;
+        }
+        case quote_kind::price:
+        case quote_kind::passed:
+            break;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool take_quote_option(quote_options& o, int letter, const char* argument, const char* usage) {
+    text_view given = whole_text(argument != nullptr ? argument : "");
+    switch (letter) {
+        case 's':
+            if (given.length == 0 || given.length > quote_symbol_limit)
+                usage_error(usage, "-s: symbol empty or longer than 32 characters", given);
+            text_assign(o.symbol, given);
+            return true;
+        case 'd':
+            o.has_date = given.length <= name_limit && read_quote_date(given, o.date);
+            if (!o.has_date)
+                usage_error(usage, "-d: not a date", given);
+            return true;
+        case 'q':
+            o.quiet = true;
+            return true;
+        case 'c':
+            if (given.length == 0 || given.length > quote_symbol_limit)
+                usage_error(usage, "-c: currency empty or longer than 32 characters", given);
+            text_assign(o.currency, given);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void begin_quote_run(quote_run& run, const quote_options& options, int count, char** names) {
+    run_state& r = *new (run.state) run_state;
+    r.options = options;
+    r.names = count > 0 ? names : standard_input_names;
+    r.count = count > 0 ? count : 1;
+    r.next = 0;
+    r.reading = false;
+    r.status = 0;
+}
+
+// Performance-critical: every price of pricedb and pricechart comes this
+// way (guarded by bench/run's pricedb and pricechart rows).
+bool next_quote(quote_run& run, quote& q) {
+    run_state& r = state_of(run);
+    for (;;) {
+        if (!r.reading) {
+            if (r.next >= r.count)
+                return false;
+            open_next_file(r);
+            continue;
+        }
+        line_text line;
+        if (!next_line(r.input, line)) {
+            end_file(r);
+            continue;
+        }
+        quote_kind kind = read_quote_line(r.file, line.text, line.whole, q);
+        if (kind == quote_kind::price)
+            return true;
+        if (!told_line(r, kind))
+            end_file(r);
+    }
+}
+
+void refuse_quote(quote_run& run, text_view reason, text_view field) {
+    tell_fault(state_of(run), reason, field, false);
+}
+
+int quote_run_status(const quote_run& run) { return state_of(run).status; }
