@@ -1,9 +1,11 @@
 #!/bin/sh
-# The programs say what they do: no folder of a program (a folder with a
-# main.cpp, the toolkit and the tests aside) holds a compiler builtin, an
-# intrinsics header, vector code, a processor tier, the toolkit's own
-# headers or its word and mask helpers.  Bit-level code lives in the
-# toolkit's kernels; a program calls the functions named for what they find.
+# The programs say what they do: no folder of a program (one with a
+# main.cpp) or of a library above the toolkit (one with a CMakeLists.txt of
+# its own, as the quote reader's) holds a compiler builtin, an intrinsics
+# header, vector code, a processor tier, the toolkit's own headers or its
+# word and mask helpers.  The toolkit, the tests, the benchmarks and the
+# fuzz targets aside: bit-level code lives in the toolkit's kernels, and the
+# others call the functions named for what they find.
 #
 #   tool_sources_test.sh SOURCE_DIR
 set -u
@@ -19,11 +21,11 @@ pattern="$pattern|\\b($words)\\b|\\b(portable|sse2|avx2)::"
 
 folders=0
 found=0
-for main in "$root"/*/main.cpp; do
-    [ -f "$main" ] || continue
-    folder=$(dirname "$main")
+for folder in "$root"/*/; do
+    folder=${folder%/}
+    [ -f "$folder/main.cpp" ] || [ -f "$folder/CMakeLists.txt" ] || continue
     case $(basename "$folder") in
-        toolkit | tests) continue ;;
+        toolkit | tests | bench | fuzz) continue ;;
     esac
     folders=$((folders + 1))
     if grep -rnE --include='*.cpp' --include='*.h' --include='*.hpp' --include='*.cc' \
@@ -33,11 +35,11 @@ for main in "$root"/*/main.cpp; do
 done
 
 if [ "$folders" -eq 0 ]; then
-    echo "tool_sources_test: no folder with a main.cpp under $root" >&2
+    echo "tool_sources_test: no folder of a program or a library under $root" >&2
     exit 1
 fi
 if [ "$found" -ne 0 ]; then
-    echo "tool_sources_test: bit-level code in a program's folder (above); it belongs in the toolkit's kernels" >&2
+    echo "tool_sources_test: bit-level code outside the toolkit (above); it belongs in its kernels" >&2
     exit 1
 fi
-echo "tool_sources_test: $folders program folders hold none of it"
+echo "tool_sources_test: $folders folders of programs and libraries hold none of it"
