@@ -112,16 +112,27 @@ bool holds_name(const name_set& names, text_view name) {
 // ---------------------------------------------------------------------------
 // One version for every tier: words of eight characters, no vectors.
 
-// The digits in front of the last eight, then those eight, each as one
-// word with zero bytes in front of its digits (leading zeros, as blanks are
-// too: only the low four bits of each byte count).
+namespace {
+
+// The digits of a word with zero bytes in front of the first count of
+// them (leading zeros, as blanks are too: only the low four bits of each
+// byte count).
+uint64_t word_value(const byte* p, int count) {
+    return static_cast<uint64_t>(eight_digits_value(word_at(p) << 8 * (8 - count)));
+}
+
+// The digits in front of the last eight, then those eight: kept out of
+// the callers, the usual number being shorter.
+[[gnu::noinline]] uint64_t long_digits_value(text_view s) {
+    return word_value(s.chars, s.length - 8) * 100000000 + word_value(s.chars + s.length - 8, 8);
+}
+
+}  // namespace
+
 uint64_t digits_value_at_once(text_view s) {
-    int n = s.length;
-    if (n > 8)
-        return static_cast<uint64_t>(eight_digits_value(word_at(s.chars) << 8 * (16 - n))) *
-                   100000000 +
-               static_cast<uint64_t>(eight_digits_value(word_at(s.chars + n - 8)));
-    return n > 0 ? static_cast<uint64_t>(eight_digits_value(word_at(s.chars) << 8 * (8 - n))) : 0;
+    if (s.length > 8)
+        return long_digits_value(s);
+    return s.length > 0 ? word_value(s.chars, s.length) : 0;
 }
 
 namespace {

@@ -116,6 +116,16 @@ inline bool wholly_quoted(uint64_t quotes, uint64_t used_ends, uint64_t within) 
 // caller, so that the places do not wait for the quotes to be looked at.
 template <int quoted>
 void put_places(uint64_t ends, int count, field_place* places) {
+    if (count == 3) {
+        // The quote listings' three fields, without a loop.
+        uint64_t after_first = ends & (ends - 1), after_second = after_first & (after_first - 1);
+        int first = __builtin_ctzll(ends), second = __builtin_ctzll(after_first),
+            third = __builtin_ctzll(after_second);
+        places[0] = {quoted, first - 2 * quoted};
+        places[1] = {first + 1 + quoted, second - first - 1 - 2 * quoted};
+        places[2] = {second + 1 + quoted, third - second - 1 - 2 * quoted};
+        return;
+    }
     int at = 0;
     for (int k = 0; k < count; ++k) {
         int field_end = __builtin_ctzll(ends);
@@ -152,7 +162,7 @@ bool find_leading_fields(text_view line, int count, field_place* places, bool& q
     const byte* c = line.chars;
     field_marks marks = marks_of_half<masks>(c);
     uint64_t ends = field_ends(marks.commas, line.length, half_marked);
-    uint64_t last_end = ends_from(ends, count - 1);
+    uint64_t last_end = count == 3 ? ends_from(ends, 2) : ends_from(ends, count - 1);
     if (last_end == 0) {
         // A field too few, or one that ends past the marks (the line's end
         // too, at the 33rd place).
