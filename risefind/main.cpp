@@ -78,9 +78,11 @@ void take_line(text_view text) {
         // A line that did not rise is the empty text without a line end,
         // which writes nothing: one call either way, so that the loop does
         // not branch on a rise it cannot foresee (bench/run's risefind row).
-        bool rose = previous_value < value;
-        write_line(output, text_first(text, rose ? text.length : 0),
-                   rose ? line_end::crlf : line_end::none);
+        // The length and the line end are chosen by a product and a table:
+        // a choice the compiler could make a branch again.
+        static constexpr line_end ends[2] = {line_end::none, line_end::crlf};
+        int rose = previous_value < value;
+        write_line(output, text_first(text, text.length * rose), ends[rose]);
         check(at_rise_write);
     }
     previous_value = value;
