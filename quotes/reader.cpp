@@ -1,6 +1,6 @@
 // The reader of quote files: a line at a time, its fields split as CSV
 // reads them, the header's columns found by name, and the symbol, the date
-// and the price of each line read with the rules of quote_values.cpp.
+// and the price of each line read with the rules of values.cpp.
 #include <chrono>
 #include <cstring>
 

@@ -1,6 +1,6 @@
-// Shared by the reader of quote files (quotes.cpp), the readers of its
-// dates and prices (quote_values.cpp) and its fast way for the usual line
-// (quote_kernel.cpp); not for the tools.
+// Shared by the reader of quote files (reader.cpp), the readers of its
+// dates and prices (values.cpp) and its fast way for the usual line
+// (usual_line.cpp); not for the tools.
 #pragma once
 
 #include <cstring>

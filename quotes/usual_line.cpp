@@ -3,7 +3,7 @@
 // or all quoted whole ("IBM", "40 13/16"), the symbol without blanks
 // around it, and they end within the line's first 64 characters.  The
 // toolkit's kernels find the fields, the digits of the common prices and
-// their fractions.  It gives what the rule (quotes.cpp) gives for such a
+// their fractions.  It gives what the rule (reader.cpp) gives for such a
 // line; every other line, and every line that gives no price, is left to
 // the rule.
 //
