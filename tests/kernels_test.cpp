@@ -16,6 +16,7 @@
 #include "fields.h"
 #include "harness.h"
 #include "internal.h"
+#include "names.h"
 #include "picking.h"
 #include "price.h"
 #include "value.h"
@@ -74,9 +75,11 @@ struct tier_case {
     bool (*leading_fields)(text_view line, int count, field_place* places, bool& quoted);
     bool (*holds)(const name_set& names, text_view name);
 };
-#define SHORT_TEXT_KERNELS(tier)                                                                  \
-    tier::leading_chars_16, tier::leading_digits_16, tier::letters_only, tier::short_texts_equal, \
-        tier::find_first_field_16, tier::find_leading_fields, tier::holds_name
+#define SHORT_TEXT_KERNELS(tier)                                                             \
+    short_texts::leading_chars_16<tier::masks>, short_texts::leading_digits_16<tier::masks>, \
+        short_texts::letters_only<tier::masks>, short_texts::short_texts_equal<tier::masks>, \
+        short_texts::find_first_field_16<tier::masks>,                                       \
+        short_texts::find_leading_fields<tier::masks>, names::holds_name<tier::masks>
 const tier_case tiers[] = {
     {"portable", kernel_tier::portable, portable::mark_line_stops, portable::find_text,
      SHORT_TEXT_KERNELS(portable)},

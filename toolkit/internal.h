@@ -221,6 +221,8 @@ inline int64_t eight_digits_value(uint64_t word) {
 // The versions of each tier; the 16-byte masks are those above (same_bits_16
 // gives a bit for each of the 16 places from a and b that hold the same
 // byte), the rest those of toolkit.h, told at the tier's versions below.
+// The kernels of short texts and the set of names are made of each tier's
+// masks once for all (short_texts.h, names.h).
 namespace portable {
 bool mark_line_stops(const byte* p, int n, uint64_t* marks);
 int find_text(text_view needle, text_view s, bool any_case);
@@ -229,13 +231,6 @@ unsigned digit_bits_16(const byte* p);
 unsigned letter_bits_16(const byte* p);
 unsigned same_bits_16(const byte* a, const byte* b);
 bool padded_numbers(const byte* a, const byte* b, int32_t& first, int32_t& second);
-int leading_chars_16(text_view s, byte c);
-int leading_digits_16(text_view s);
-bool letters_only(text_view s);
-bool short_texts_equal(text_view a, text_view b);
-bool find_first_field_16(text_view line, field_place& field, bool& quoted);
-bool find_leading_fields(text_view line, int count, field_place* places, bool& quoted);
-bool holds_name(const name_set& names, text_view name);
 }  // namespace portable
 
 #if defined(__x86_64__)
@@ -248,16 +243,8 @@ unsigned digit_bits_16(const byte* p);
 unsigned letter_bits_16(const byte* p);
 unsigned same_bits_16(const byte* a, const byte* b);
 bool padded_numbers(const byte* a, const byte* b, int32_t& first, int32_t& second);
-int leading_chars_16(text_view s, byte c);
-int leading_digits_16(text_view s);
-bool letters_only(text_view s);
-bool short_texts_equal(text_view a, text_view b);
-bool find_first_field_16(text_view line, field_place& field, bool& quoted);
-bool find_leading_fields(text_view line, int count, field_place* places, bool& quoted);
-bool holds_name(const name_set& names, text_view name);
 }  // namespace sse2
-// The kernels of 16 characters and of the first 64 of a line have no wider
-// version: those of sse2 serve.
+// The 16-byte masks have no wider version: those of sse2 serve.
 namespace avx2 {
 bool mark_line_stops(const byte* p, int n, uint64_t* marks);
 int find_text(text_view needle, text_view s, bool any_case);

@@ -264,22 +264,21 @@ bool holds_name_plainly(const name_set& names, text_view name) {
     return false;
 }
 
-#if !defined(TOOLKIT_X86_TIERS)
-namespace sse2 = portable;  // no other tier: the portable kernels serve
-#endif
-
-// The kernels of short texts: sse2's serve the avx2 tier too.
+// The kernels of short texts and the set of names, from the masks of the
+// run's tier: sse2's serve the avx2 tier too.
 
 int leading_chars_16(text_view s, byte c) {
     if (!fast_kernels)
         return leading_chars_16_plainly(s, c);
-    return portable_tier() ? portable::leading_chars_16(s, c) : sse2::leading_chars_16(s, c);
+    return portable_tier() ? short_texts::leading_chars_16<portable::masks>(s, c)
+                           : short_texts::leading_chars_16<sse2::masks>(s, c);
 }
 
 int leading_digits_16(text_view s) {
     if (!fast_kernels)
         return leading_digits_16_plainly(s);
-    return portable_tier() ? portable::leading_digits_16(s) : sse2::leading_digits_16(s);
+    return portable_tier() ? short_texts::leading_digits_16<portable::masks>(s)
+                           : short_texts::leading_digits_16<sse2::masks>(s);
 }
 
 uint64_t digits_value(text_view s) {
@@ -289,13 +288,15 @@ uint64_t digits_value(text_view s) {
 bool letters_only(text_view s) {
     if (!fast_kernels)
         return letters_only_plainly(s);
-    return portable_tier() ? portable::letters_only(s) : sse2::letters_only(s);
+    return portable_tier() ? short_texts::letters_only<portable::masks>(s)
+                           : short_texts::letters_only<sse2::masks>(s);
 }
 
 bool short_texts_equal(text_view a, text_view b) {
     if (!fast_kernels)
         return short_texts_equal_plainly(a, b);
-    return portable_tier() ? portable::short_texts_equal(a, b) : sse2::short_texts_equal(a, b);
+    return portable_tier() ? short_texts::short_texts_equal<portable::masks>(a, b)
+                           : short_texts::short_texts_equal<sse2::masks>(a, b);
 }
 
 int fraction_in_64ths(text_view s) {
@@ -305,21 +306,23 @@ int fraction_in_64ths(text_view s) {
 bool find_first_field_16(text_view line, field_place& field, bool& quoted) {
     if (!fast_kernels)
         return find_first_field_16_plainly(line, field, quoted);
-    return portable_tier() ? portable::find_first_field_16(line, field, quoted)
-                           : sse2::find_first_field_16(line, field, quoted);
+    return portable_tier() ? short_texts::find_first_field_16<portable::masks>(line, field, quoted)
+                           : short_texts::find_first_field_16<sse2::masks>(line, field, quoted);
 }
 
 bool find_leading_fields(text_view line, int count, field_place* places, bool& quoted) {
     if (!fast_kernels)
         return find_leading_fields_plainly(line, count, places, quoted);
-    return portable_tier() ? portable::find_leading_fields(line, count, places, quoted)
-                           : sse2::find_leading_fields(line, count, places, quoted);
+    return portable_tier()
+               ? short_texts::find_leading_fields<portable::masks>(line, count, places, quoted)
+               : short_texts::find_leading_fields<sse2::masks>(line, count, places, quoted);
 }
 
 bool holds_name(const name_set& names, text_view name) {
     if (!fast_kernels)
         return holds_name_plainly(names, name);
-    return portable_tier() ? portable::holds_name(names, name) : sse2::holds_name(names, name);
+    return portable_tier() ? names::holds_name<portable::masks>(names, name)
+                           : names::holds_name<sse2::masks>(names, name);
 }
 
 #if defined(TOOLKIT_X86_TIERS)

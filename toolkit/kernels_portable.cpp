@@ -1,7 +1,6 @@
 // The byte kernels in plain C++, for every processor.
 #include <cstring>
 
-#include "names.h"
 #include "search.h"
 
 namespace portable {
@@ -83,28 +82,6 @@ unsigned same_bits_16(const byte* a, const byte* b) {
     for (int i = 0; i < 16; ++i)
         bits |= static_cast<unsigned>(a[i] == b[i]) << i;
     return bits;
-}
-
-int leading_chars_16(text_view s, byte c) { return short_texts::leading_chars_16<masks>(s, c); }
-
-int leading_digits_16(text_view s) { return short_texts::leading_digits_16<masks>(s); }
-
-bool letters_only(text_view s) { return short_texts::letters_only<masks>(s); }
-
-bool short_texts_equal(text_view a, text_view b) {
-    return short_texts::short_texts_equal<masks>(a, b);
-}
-
-bool find_first_field_16(text_view line, field_place& field, bool& quoted) {
-    return short_texts::find_first_field_16<masks>(line, field, quoted);
-}
-
-bool find_leading_fields(text_view line, int count, field_place* places, bool& quoted) {
-    return short_texts::find_leading_fields<masks>(line, count, places, quoted);
-}
-
-bool holds_name(const name_set& names, text_view name) {
-    return names::holds_name<masks>(names, name);
 }
 
 }  // namespace portable

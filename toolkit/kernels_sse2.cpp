@@ -1,6 +1,5 @@
 // The byte kernels 16 bytes at a time, with the instructions every x86-64
 // processor has.
-#include "names.h"
 #include "search.h"
 
 #if defined(TOOLKIT_X86_TIERS)
@@ -115,28 +114,6 @@ unsigned letter_bits_16(const byte* p) {
 
 unsigned same_bits_16(const byte* a, const byte* b) {
     return bits_of(_mm_cmpeq_epi8(load(a), load(b)));
-}
-
-int leading_chars_16(text_view s, byte c) { return short_texts::leading_chars_16<masks>(s, c); }
-
-int leading_digits_16(text_view s) { return short_texts::leading_digits_16<masks>(s); }
-
-bool letters_only(text_view s) { return short_texts::letters_only<masks>(s); }
-
-bool short_texts_equal(text_view a, text_view b) {
-    return short_texts::short_texts_equal<masks>(a, b);
-}
-
-bool find_first_field_16(text_view line, field_place& field, bool& quoted) {
-    return short_texts::find_first_field_16<masks>(line, field, quoted);
-}
-
-bool find_leading_fields(text_view line, int count, field_place* places, bool& quoted) {
-    return short_texts::find_leading_fields<masks>(line, count, places, quoted);
-}
-
-bool holds_name(const name_set& names, text_view name) {
-    return names::holds_name<masks>(names, name);
 }
 
 }  // namespace sse2

@@ -192,11 +192,15 @@ bool find_leading_fields(text_view line, int count, field_place* places, bool& q
 
 }  // namespace short_texts
 
+// The masks of each tier.  Without another tier the portable ones serve as
+// sse2's, so that the kernels are picked alike on every processor.
 namespace portable {
 using masks = short_texts::masks_of<byte_bits_16, digit_bits_16, letter_bits_16, same_bits_16>;
 }
-#if defined(TOOLKIT_X86_TIERS)
 namespace sse2 {
+#if defined(TOOLKIT_X86_TIERS)
 using masks = short_texts::masks_of<byte_bits_16, digit_bits_16, letter_bits_16, same_bits_16>;
-}
+#else
+using masks = portable::masks;
 #endif
+}  // namespace sse2
