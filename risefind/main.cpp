@@ -37,7 +37,7 @@ int32_t previous_value;
 byte written[2 + 255 + 2];
 
 // The key of the line before, the first 12 characters of a line, as they
-// were copied from it: 16 characters, of which key_length count.
+// were copied from it: 16 characters, of which previous_key_length count.
 byte previous_key[16];
 int previous_key_length;
 

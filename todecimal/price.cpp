@@ -246,12 +246,12 @@ bool read_common_price(text_view price, int& dollars, const byte*& cents) {
 
 }  // namespace
 
-// Performance-critical: guarded by bench/run's todecimal row.  The fields
-// are found as the rule finds them: the name ends at the first comma, the
-// price begins after the next comma and a quote and ends at its quote.
+// Performance-critical: guarded by bench/run's todecimal row.
 bool convert_usual_line(text_view line, byte* progress, int& progress_length, byte* listing,
                         int& listing_length) {
-    // The name, the date and the price, each between its double quotes.
+    // The name, the date and the price, each between its double quotes:
+    // the rule's name before the first comma, and its price after the next
+    // comma and a quote, up to the quote that follows.
     field_place fields[3];
     bool quoted = false;
     if (line.length > usual_line_limit || !find_leading_fields(line, 3, fields, quoted) || !quoted)
