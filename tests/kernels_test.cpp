@@ -405,10 +405,12 @@ TEST(ShortTextKernels, DigitsAndFractionsAsThePlainRules) {
         check(text, static_cast<int>(text.size()));
     }
     check("3/8", -1);
-    EXPECT_EQ(fraction_in_64ths(text_view("3/8")), 24);
-    EXPECT_EQ(fraction_in_64ths(text_view("63/64")), 63);
-    EXPECT_EQ(fraction_in_64ths(text_view("0/1")), 0);
-    EXPECT_EQ(fraction_in_64ths(text_view("2/2")), -1);
+    // The meaning itself, on texts with room after them.
+    auto in_64ths = [](const char* text) { return fraction_in_64ths(padded(text).view()); };
+    EXPECT_EQ(in_64ths("3/8"), 24);
+    EXPECT_EQ(in_64ths("63/64"), 63);
+    EXPECT_EQ(in_64ths("0/1"), 0);
+    EXPECT_EQ(in_64ths("2/2"), -1);
 }
 
 // ---------------------------------------------------------------------------
