@@ -9,6 +9,10 @@
 //   DECIMAL.TXT   decimal price listing as the fraction converter writes it,
 //                 the lines of one stock together, day after day
 //   HOLD.TXT      holdings with values in columns 28-33 and 39-44
+//   PORTFOLIO.TXT 10 000 holdings of the listing's stocks, their value
+//                 columns blank
+//   PORTFOLIO.EXP the same with each value at the close of the listing's
+//                 last whole day (the summary's last_whole_day)
 //   TICKERS       a long ticker list, one name per line
 //   RORORUDA      the portfolio's ticker list: a quarter of the stocks
 //   RORORUDA.LST  the control list made from RORORUDA, as the list converter
@@ -359,6 +363,9 @@ void put_quoted_name(int stock) {
 uint64_t size_bytes;
 uint32_t prices[stock_count];
 uint64_t quote_lines, picked_lines, decimal_lines, holding_lines, ticker_lines;
+// The listing's last day on which every stock is quoted, and the closes then.
+date last_whole_day;
+uint32_t whole_day_prices[stock_count];
 int portfolio_names, control_lines;
 
 void write_quotes() {
@@ -368,7 +375,8 @@ void write_quotes() {
     date day = today;
     while (out_bytes() < size_bytes) {
         next_trading_day(day);
-        for (int s = 0; s < stock_count && out_bytes() < size_bytes; ++s) {
+        int s = 0;
+        for (; s < stock_count && out_bytes() < size_bytes; ++s) {
             int32_t change = random_change(prices[s]);
             prices[s] = static_cast<uint32_t>(static_cast<int32_t>(prices[s]) + change);
             out_room();
@@ -385,6 +393,10 @@ void write_quotes() {
             put_line_end();
             ++quote_lines;
             picked_lines += in_portfolio[s];
+        }
+        if (s == stock_count) {
+            last_whole_day = day;
+            std::memcpy(whole_day_prices, prices, sizeof prices);
         }
     }
     out_close();
@@ -458,6 +470,52 @@ void write_holdings() {
     for (; !totals_divide(cost_total, value_total); ++cost_total, ++value_total)
         put_holding(names[0], 10, today, 1, 1);
     out_close();
+}
+
+// A holding for revalue: the value columns blank, or the value.
+void put_portfolio_line(const char* name, uint32_t shares, const date& bought, uint32_t cost,
+                        const uint32_t* value) {
+    out_room();
+    put_text(name);
+    put_char(' ');
+    put_number(shares, 0);
+    put_char(' ');
+    put_date(bought);
+    put_blanks(27 - 1 - digit_count(shares) - 1 - 8 - static_cast<int>(std::strlen(name)));
+    put_number(cost, 6);
+    put_blanks(5);
+    if (value != nullptr)
+        put_number(*value, 6);
+    else
+        put_blanks(6);
+    put_line_end();
+}
+
+// The holdings twice, as revalue is given them and as it leaves them: each
+// value is the shares times the last close, rounded half away from zero.
+void write_portfolio() {
+    constexpr int holdings = 10000;
+    uint64_t seed = rng_state;
+    for (const char* name : {"PORTFOLIO.TXT", "PORTFOLIO.EXP"}) {
+        bool valued = name[10] == 'E';
+        rng_state = seed;
+        out_open(name);
+        put_text("Stock  Shares  Bought         Cost      Value");
+        put_line_end();
+        for (int i = 0; i < holdings; ++i) {
+            int s = static_cast<int>(below(stock_count));
+            uint32_t shares = between(1, 50) * 10;
+            uint64_t price = whole_day_prices[s];
+            uint64_t value = (shares * price * 2 + 32) / 64;
+            if (value > 999999)
+                shares = 1, value = (price * 2 + 32) / 64;
+            uint32_t cost = static_cast<uint32_t>(value * between(700, 1120) / 1000 + 1);
+            uint32_t written = static_cast<uint32_t>(value);
+            put_portfolio_line(names[s], shares, random_date(), cost, valued ? &written : nullptr);
+        }
+        out_close();
+    }
+    rng_state = seed;  // the files after these stay as they were without them
 }
 
 void write_tickers() {
@@ -577,6 +635,7 @@ int main(int argc, char** argv) {
     write_quotes();
     write_decimal();
     write_holdings();
+    write_portfolio();
     write_tickers();
 
     std::printf("stocks %d\n", stock_count);
@@ -587,5 +646,7 @@ int main(int argc, char** argv) {
     std::printf("decimal_lines %llu\n", static_cast<unsigned long long>(decimal_lines));
     std::printf("holding_lines %llu\n", static_cast<unsigned long long>(holding_lines));
     std::printf("ticker_lines %llu\n", static_cast<unsigned long long>(ticker_lines));
+    std::printf("last_whole_day %04d-%02d-%02d\n", last_whole_day.year, last_whole_day.month,
+                last_whole_day.day);
     return 0;
 }

@@ -58,7 +58,9 @@ rose, gaintotal totals two value columns in place and linecut removes lines
 in place, each keeping a backup. pricedb writes the prices of the quote
 files as price history for plain-text accounting (ledger, hledger,
 beancount, CSV) and pricechart draws that history as an SVG chart or as
-sparklines on the terminal. Quoted listings with fractional prices, plain
+sparklines on the terminal. revalue writes each holding's value at the
+latest close into the holdings file, or reports the holdings' gains and
+yearly rates. Quoted listings with fractional prices, plain
 CSV files with the symbol first and daily-history downloads are read.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

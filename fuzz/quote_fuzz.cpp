@@ -10,7 +10,12 @@
 //
 // The input: a byte of choices, the -s symbol and the -d date each ended
 // by a NUL byte, then the lines, parted by LF; a line's first byte is the
-// fill of the room after it.
+// fill of the room after it.  Or, by a choice, the rest is a UTF-16 text
+// (its byte-order mark put in front), whose lines as they are decoded must
+// be UTF-8 and are read both ways.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -18,11 +23,14 @@
 #include <cstring>
 #include <string>
 
+#include "faults.h"
 #include "reader_internal.h"
 
 namespace {
 
 quote_file fast_file, plain_file;
+line_file text_file;
+utf16_text text;
 
 struct input {
     const uint8_t* data;
@@ -92,6 +100,37 @@ void read_both(const std::string& line, uint8_t fill, bool whole) {
         broken(line, a, b);
 }
 
+// The rest of the input as the bytes of a UTF-16 file after its mark.
+void read_utf16_text(const std::string& rest, bool big_endian) {
+    std::string bytes = (big_endian ? "\xFE\xFF" : "\xFF\xFE") + rest;
+    int memory = memfd_create("utf16", MFD_CLOEXEC);
+    if (memory < 0 || !faults::write_all(memory, bytes))
+        std::abort();
+    std::string name = "/proc/self/fd/" + std::to_string(memory);
+    open_read(text_file, text_view(reinterpret_cast<const byte*>(name.data()),
+                                   static_cast<int>(name.size())));
+    bool read_big_endian = false;
+    if (io_result() != 0 || !is_utf16(bytes_ahead(text_file, 2), read_big_endian) ||
+        read_big_endian != big_endian)
+        std::abort();
+    begin_utf16(text, big_endian);
+    line_text line;
+    while (next_utf16_line(text, text_file, line)) {
+        std::string decoded(reinterpret_cast<const char*>(line.text.chars),
+                            static_cast<size_t>(line.text.length));
+        if (!is_utf8(line.text)) {
+            std::fprintf(stderr, "quote: a line of %zu bytes decoded from UTF-16 is no UTF-8\n",
+                         decoded.size());
+            std::abort();
+        }
+        read_both(decoded, ',', line.whole);
+    }
+    close_file(text_file);
+    close(memory);
+    if (io_result() != 0)
+        std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -110,6 +149,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         own = text_view("");
     begin_quote_file(fast_file, name, own, has_date ? &date : nullptr);
     begin_quote_file(plain_file, name, own, has_date ? &date : nullptr);
+    if ((choices & 32) != 0) {
+        read_utf16_text(std::string(reinterpret_cast<const char*>(data) + in.at, size - in.at),
+                        (choices & 64) != 0);
+        return 0;
+    }
     // Now and then a line that was too long to be given whole.
     while (!in.done()) {
         uint8_t fill = in.next();

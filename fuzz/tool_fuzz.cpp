@@ -12,7 +12,10 @@
 //
 // The input: its first byte k, then k bytes of a second part, then the main
 // file.  The second part is winnower's control list, linecut's search text,
-// or an older backup for gaintotal; the main file is the tool's input.
+// an older backup for gaintotal, or revalue's quote file; the main file is
+// the tool's input (revalue's holdings).  A tool with Unix conventions gets
+// its input and its second file as arguments, and its messages on standard
+// error are kept to be shown with a sanitizer's report.
 #include <sanitizer/common_interface_defs.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -46,6 +49,8 @@ namespace {
 constexpr int sanitizer_status = 86;
 
 const faults::tool_profile* profile = nullptr;
+bool unix_conventions = false;
+int messages = -1;  // the standard error of a tool with Unix conventions
 std::string work;  // the directory the runs take place in
 uint8_t* shared_counters = nullptr;
 size_t counter_count = 0;
@@ -63,12 +68,15 @@ std::string path(const char* name) { return work + "/" + name; }
     int in = faults::detail::bytes_on_fd(answers);
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
+    if (unix_conventions)
+        dup2(messages, STDERR_FILENO);
     alarm(5);
-    char tool[32], input[32];
+    char tool[32], input[32], second[32];
     std::snprintf(tool, sizeof tool, "%s", profile->tool);
     std::snprintf(input, sizeof input, "%s", profile->input);
-    char* argv[] = {tool, input, nullptr};
-    tool_main(profile->answers ? 1 : 2, argv);
+    std::snprintf(second, sizeof second, "%s", unix_conventions ? profile->control : "");
+    char* argv[] = {tool, input, second, nullptr};
+    tool_main(unix_conventions ? 3 : profile->answers ? 1 : 2, argv);
     _exit(0);  // not reached: every tool ends through end_run or stop_run
 }
 
@@ -96,6 +104,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (auto& p : faults::profiles)
         if (std::strcmp(p.tool, TOOL_NAME) == 0)
             profile = &p;
+    for (auto& p : faults::unix_profiles)
+        if (std::strcmp(p.tool, TOOL_NAME) == 0)
+            profile = &p, unix_conventions = true;
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern =
         std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/fuzz-XXXXXX";
@@ -139,7 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     int out = memfd_create("console", 0);
-    if (out < 0)
+    messages = unix_conventions ? memfd_create("messages", 0) : -1;
+    if (out < 0 || (unix_conventions && messages < 0))
         std::abort();
     std::memset(shared_counters, 0, counter_count);
     // A machine short of processes for a moment is no failure of the tool.
@@ -167,11 +179,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         e.signal = WTERMSIG(wstatus);
     e.out = faults::read_file("/proc/self/fd/" + std::to_string(out)).value_or("");
     close(out);
+    if (unix_conventions) {
+        std::string said = faults::read_file("/proc/self/fd/" + std::to_string(messages)).value_or("");
+        close(messages);
+        if (e.status == sanitizer_status)
+            std::fputs(said.c_str(), stderr);
+    }
     if (e.status == sanitizer_status)
         broken("a sanitizer report (above)", e);
-    std::string rule = faults::ending_rule(e);
-    if (rule.empty())
-        rule = faults::files_rule(*profile, e, faults::files_after(*profile, work, before));
+    faults::run_files after = faults::files_after(*profile, work, before);
+    std::string rule = unix_conventions ? faults::unix_files_rule(*profile, e, after)
+                                        : faults::ending_rule(e);
+    if (rule.empty() && !unix_conventions)
+        rule = faults::files_rule(*profile, e, after);
     if (!rule.empty())
         broken(rule, e);
     return 0;

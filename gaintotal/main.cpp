@@ -114,6 +114,12 @@ void release_held_lines() {
 // Performance-critical (bench/run's gaintotal row): the line loop with
 // everything it calls built into it.
 [[gnu::flatten]] void take_lines() {
+    // A byte-order mark is kept as it stands, and the first line's columns
+    // count from after it.
+    if (pass_byte_order_mark(input)) {
+        write_text(output, text_view(utf8_byte_order_mark, sizeof utf8_byte_order_mark));
+        check(at_line_write);
+    }
     line_text line;
     if (!next_line(input, line)) {
         check(at_input_eof);

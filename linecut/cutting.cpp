@@ -7,6 +7,11 @@ namespace linecut {
 // lines ahead up to the next one that holds the search text in one step.
 void cut_lines(line_file& input, line_file& output, text_view search, bool fast, place at_write) {
     bool cuts = search.length > 0;
+    // A byte-order mark stays at the start, whatever becomes of the first line.
+    if (pass_byte_order_mark(input)) {
+        write_text(output, text_view(utf8_byte_order_mark, sizeof utf8_byte_order_mark));
+        check(at_write);
+    }
     line_text line;
     for (;;) {
         if (fast) {

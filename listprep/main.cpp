@@ -60,6 +60,7 @@ void make_name_piece() {
 // Performance-critical (bench/run's listprep row): the line loop with
 // everything it calls built into it.
 [[gnu::flatten]] void convert_tickers() {
+    pass_byte_order_mark(tickers);  // no part of the first name
     line_text line;
     while (next_line(tickers, line)) {
         text_assign(ticker, line.text);  // only the first 8 characters count

@@ -88,10 +88,6 @@ options read_options(int argc, char** argv) {
         if (take_quote_option(o.quotes, c, optarg, usage_text))
             continue;
         switch (c) {
-            case 'h':
-                give_help(usage_text, help_text);
-            case 'V':
-                give_version();
             case 'o':
                 o.chart = optarg;
                 o.chart_named = true;
@@ -113,12 +109,8 @@ options read_options(int argc, char** argv) {
             case 'l':
                 o.style.log_scale = true;
                 break;
-            case ':':
-                usage_error(usage_text, "option needs an argument",
-                            whole_text(getopt_option_named(argv[optind - 1])));
             default:
-                usage_error(usage_text, "unknown option",
-                            whole_text(getopt_option_named(argv[optind - 1])));
+                end_by_option(c, usage_text, help_text, argv);
         }
     }
     return o;

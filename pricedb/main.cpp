@@ -77,16 +77,8 @@ int take_options(int argc, char** argv) {
             case 'f':
                 chosen = format_of(optarg);
                 break;
-            case 'h':
-                give_help(usage_text, help_text);
-            case 'V':
-                give_version();
-            case ':':
-                usage_error(usage_text, "option needs an argument",
-                            whole_text(getopt_option_named(argv[optind - 1])));
             default:
-                usage_error(usage_text, "unknown option",
-                            whole_text(getopt_option_named(argv[optind - 1])));
+                end_by_option(c, usage_text, help_text, argv);
         }
     }
     // The options are checked against the format once all are known.

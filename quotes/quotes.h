@@ -13,8 +13,9 @@
 // program that reads prices by date: the suite's quote listings and
 // !PICKED ("IBM","12/21/26","40 13/16",...), plain CSV with the symbol
 // first, and the daily-history downloads whose header names the columns
-// (Date,Open,High,Low,Close,...).  It is given one line at a time and keeps
-// what it needs of the file between lines; it allocates nothing.
+// (Date,Open,High,Low,Close,... parted by commas, ";" or tabs).  It is
+// given one line at a time and keeps what it needs of the file between
+// lines; it allocates nothing.
 
 /// A symbol that a quote file gives is at most this long.
 inline constexpr int quote_symbol_limit = 32;
@@ -40,7 +41,17 @@ enum class quote_fault : byte {
     zero_denominator,  // 12 3/0
     long_price,        // past price_whole_limit whole digits or price_decimals_limit decimals
     ambiguous_comma,   // 1,234 where a comma may be a decimal comma: 1234 or 1.234
+    too_many_fields,   // more fields than the header names, or 1,234.50 outside quotes
+    // The first line names columns, but not those a price needs.
+    no_date_column,    // a price column but no date column, and no default date
+    no_price_column,   // a date column but no price column
+    date_needed,       // a symbol column and a price column, and no default date
 };
+
+/// Which marks a price's decimals may take: the point alone (the quote
+/// listings and comma-separated files, where a comma marks thousands), or
+/// the point or a comma (price directives, files parted by ";" or tabs).
+enum class decimal_mark : byte { point, point_or_comma };
 
 /// What one line of a quote file gave.
 enum class quote_kind : byte {
@@ -49,6 +60,7 @@ enum class quote_kind : byte {
     fault,    // no price, for the reason that the file's fault holds
     named,    // the header, without a symbol column: the file's symbol is taken from its name
     unnamed,  // the header, without a symbol column, and the file has no symbol: read no further
+    unreadable,  // a first line that names columns, not those a price needs: read no further
 };
 
 /// A price that a line gave.
@@ -86,10 +98,15 @@ struct quote_file {
         bool has_default_date;
         std::chrono::year_month_day default_date;
         // Taken from the header, or the columns of a file without one.
+        byte separator;     // of the fields: ',', ';' or a tab
+        decimal_mark mark;  // of the prices: a comma may be one where ';' or tabs part the fields
+        bool usual_shape;   // ',' parts the fields and the date has a column: the fast way may read
         int symbol_column;  // from 0; -1: the file's own symbol
-        int date_column;
+        int date_column;    // -1: the default date's
         int price_column;
         int last_column;    // the last of the three
+        int header_fields;  // the header's fields: a line has no more that are not empty
+        byte header_separator;  // that parts the header's names, also when it cannot be read
         int header_length;  // the header's whole length; its first characters in header_text
         byte header_text[quote_header_room];
         // The last date field read and what it gave: most lines of a file share it.
@@ -107,16 +124,15 @@ struct quote_file {
 
 /// Reads a date of any form that quote files hold: 2026-12-21, 2026/12/21,
 /// 2026.12.21, 20261221, 12/21/26, 12/21/2026, 1/5/26, Dec 21 2026, Dec 21,
-/// 2026, 21-Dec-26, 21-Dec-2026 (blanks around it aside); false for any
-/// other text, a day that does not exist, or a year before 1400.
+/// 2026, 21-Dec-26, 21-Dec-2026 (blanks around it aside), each of them with
+/// a time after it or not (2026-12-21 16:00, 12/21/2026 4:00:00 PM,
+/// 2026-12-21T16:00:00Z, 20261221 160000), whose date counts as written;
+/// false for any other text, a day that does not exist, or a year before
+/// 1400.
 bool read_quote_date(text_view text, std::chrono::year_month_day& date);
 /// The date as YYYY-MM-DD: a date of the years 0 to 9999, as every one that
 /// read_quote_date gives.
 void date_to_text(std::chrono::year_month_day date, bstring<10>& text);
-/// Which marks a price's decimals may take: the point alone (the quote
-/// listings and comma-separated files, where a comma marks thousands), or
-/// the point or a comma (price directives, files parted by ";" or tabs).
-enum class decimal_mark : byte { point, point_or_comma };
 /// Reads a price: whole dollars with a fraction (40 13/16, 13/16) or a decimal
 /// (150.25, .5), a leading "$", thousands commas and blanks around aside; with
 /// point_or_comma a comma followed by other than three digits is a decimal
@@ -170,7 +186,7 @@ bool take_quote_option(quote_options& options, int letter, const char* argument,
                        const char* usage);
 
 /// The room of a run's state.
-inline constexpr int quote_run_room = sizeof(line_file) + 8192;
+inline constexpr int quote_run_room = sizeof(line_file) + 80 * 1024;
 
 /// A run over the quote files that a command line names.  Its state is the
 /// driver's own.

@@ -52,6 +52,42 @@ bool date_of_field(quote_file& file, text_view field, quote& q);
 /// that the fast way is held to.
 quote_kind read_quote_line_plainly(quote_file& file, text_view line, bool whole, quote& q);
 
+/// The names of the header that cannot be read (quote_kind::unreadable) as
+/// the file gives them, parted by ", ", put at out: as many as fit room.
+/// Their length.
+int header_names(quote_file& file, byte* out, int room);
+
+// ---------------------------------------------------------------------------
+// UTF-16 text (utf16.cpp)
+
+/// A line of UTF-16 text is given whole up to this many bytes of UTF-8.
+inline constexpr int utf16_line_room = line_view_limit;
+
+/// A UTF-16 text being read line by line as UTF-8.
+struct utf16_text {
+    bool big_endian;
+    text_view bytes = text_view(nullptr, 0);  // the file's bytes taken last, decoded up to at
+    int at;
+    uint32_t high;            // the first half of a pair, waiting for its second; 0 for none
+    bool after_cr;            // the last line ended at a CR: an LF next ends no line
+    bool ended;               // at the end, or at a Ctrl-Z
+    bool text_after_ctrl_z;   // a Ctrl-Z ended the text, and more text followed it
+    int length;               // of the line being made
+    bool cut;                 // it was longer than the room: the rest is passed over
+    byte line[utf16_line_room + quote_line_reach];
+};
+
+/// True when a file's first bytes are the byte-order mark of UTF-16, big
+/// endian (FE FF) or little endian (FF FE).
+bool is_utf16(text_view start, bool& big_endian);
+/// Begins reading a UTF-16 text from the start of its file.
+void begin_utf16(utf16_text& text, bool big_endian);
+/// The next line of the text as UTF-8, the byte-order mark of the first
+/// kept (EF BB BF), as next_line gives a line: false at the end or at a
+/// Ctrl-Z.  A half of a pair alone, and a byte alone at the end, become
+/// U+FFFD.
+bool next_utf16_line(utf16_text& text, line_file& f, line_text& line);
+
 /// Of a file's lines that give no price, the reasons of this many are told.
 inline constexpr int quote_faults_told = 10;
 /// Counts a line that gave no price; true when its reason is to be told (one

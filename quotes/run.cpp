@@ -12,6 +12,9 @@ constexpr int name_limit = 255;
 
 struct run_state {
     line_file input;
+    utf16_text text;  // the input, when it is UTF-16
+    bool utf16;
+    line_end last_end;  // of the line read last
     quote_file file;
     quote_options options;
     char** names;
@@ -62,7 +65,67 @@ bool told_failure(run_state& r) {
     return true;
 }
 
-bool open_next_file(run_state& r) {
+constexpr byte ctrl_z = 26;
+
+// Whether a Ctrl-Z ended the file and more text follows it, which is not
+// read: bytes other than Ctrl-Z, line ends and blanks.
+bool text_after_ctrl_z(run_state& r) {
+    if (r.utf16)
+        return r.text.text_after_ctrl_z;
+    text_view ahead = lines_ahead(r.input);
+    if (ahead.length == 0 || ahead.chars[0] != ctrl_z)
+        return false;
+    for (text_view bytes = ahead; next_bytes(r.input, bytes);)
+        for (int i = 0; i < bytes.length; ++i)
+            if (bytes.chars[i] != ctrl_z && bytes.chars[i] != '\r' && bytes.chars[i] != '\n' &&
+                !is_blank(bytes.chars[i]))
+                return true;
+    return false;
+}
+
+// The ends of a file, its opening and what a line without a price says
+// are kept out of the usual line's way (bench/run's pricedb row, where the
+// run is built into one loop).
+[[gnu::noinline]] void end_file(run_state& r) {
+    told_failure(r);
+    if (nul_read(r.input)) {
+        tell({r.name, ": not a text file"});
+        r.status = 1;
+    } else if (r.file.header && text_after_ctrl_z(r)) {
+        // The Ctrl-Z stands on the last line read, or on the next one.
+        bool on_last = r.last_end == line_end::none && r.file.line_number > 0;
+        bstring<20> number;
+        tell_at(r.name, r.file.line_number + (on_last ? 0 : 1), number,
+                "a Ctrl-Z ends the file here", "", false);
+    }
+    int64_t untold = untold_quote_faults(r.file, r.options.quiet);
+    if (untold > 0) {
+        bstring<20> number;
+        int_to_text(untold, 0, number);
+        tell({r.name, ": ", number, r.options.quiet ? " line" : " more line",
+              untold == 1 ? " gave no price" : "s gave no price"});
+    }
+    close_file(r.input);
+    io_result();
+    r.reading = false;
+}
+
+// The encoding of the open file, from its first bytes: UTF-16 with its
+// byte-order mark, else bytes as they stand, which a NUL byte tells are no
+// text: then nothing of the file is read.
+void begin_text(run_state& r) {
+    bool big_endian = false;
+    r.utf16 = is_utf16(bytes_ahead(r.input, 2), big_endian);
+    if (r.utf16) {
+        begin_utf16(r.text, big_endian);
+        return;
+    }
+    stop_at_nul(r.input);
+    if (nul_read(r.input))
+        end_file(r);
+}
+
+[[gnu::noinline]] bool open_next_file(run_state& r) {
     const char* argument = r.names[r.next++];
     r.name = whole_text(argument);
     if (r.name.length > name_limit) {
@@ -76,25 +139,28 @@ bool open_next_file(run_state& r) {
         return false;
     begin_quote_file(r.file, path, r.options.symbol, r.options.has_date ? &r.options.date : nullptr);
     r.reading = true;
+    r.last_end = line_end::none;
+    begin_text(r);
     return true;
 }
 
-void end_file(run_state& r) {
-    told_failure(r);
-    int64_t untold = untold_quote_faults(r.file, r.options.quiet);
-    if (untold > 0) {
-        bstring<20> number;
-        int_to_text(untold, 0, number);
-        tell({r.name, ": ", number, r.options.quiet ? " line" : " more line",
-              untold == 1 ? " gave no price" : "s gave no price"});
+// A first line that names columns, not those a price needs: the names
+// looked for and those the file gives.
+void tell_unreadable_header(run_state& r) {
+    bstring<20> number;
+    int_to_text(r.file.line_number, 0, number);
+    text_view reason = whole_text(quote_fault_text(r.file.fault));
+    if (r.file.fault == quote_fault::date_needed) {
+        tell({r.name, ":", number, ": ", reason});
+        return;
     }
-    close_file(r.input);
-    io_result();
-    r.reading = false;
+    byte names[quote_header_room];
+    tell({r.name, ":", number, ": ", reason, ": ",
+          text_view(names, header_names(r.file, names, sizeof names))});
 }
 
 // What a line that gave no price says: true when the file can be read on.
-bool told_line(run_state& r, quote_kind kind) {
+[[gnu::noinline]] bool told_line(run_state& r, quote_kind kind) {
     switch (kind) {
         case quote_kind::fault:
             tell_fault(r, whole_text(quote_fault_text(r.file.fault)), r.file.fault_text,
@@ -104,6 +170,10 @@ bool told_line(run_state& r, quote_kind kind) {
             if (!r.options.quiet)
                 tell({r.name, ": symbol ", r.file.own_symbol, ", from the file's name"});
             return true;
+        case quote_kind::unreadable:
+            tell_unreadable_header(r);
+            r.status = 1;
+            return false;
         case quote_kind::unnamed: {
             bstring<20> number;
             tell_at(r.name, r.file.line_number, number, "no symbol column: give the symbol with -s",
@@ -168,10 +238,11 @@ bool next_quote(quote_run& run, quote& q) {
             continue;
         }
         line_text line;
-        if (!next_line(r.input, line)) {
+        if (!(r.utf16 ? next_utf16_line(r.text, r.input, line) : next_line(r.input, line))) {
             end_file(r);
             continue;
         }
+        r.last_end = line.end;
         quote_kind kind = read_quote_line(r.file, line.text, line.whole, q);
         if (kind == quote_kind::price)
             return true;

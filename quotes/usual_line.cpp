@@ -40,6 +40,10 @@ bool find_fields(const quote_file& file, text_view line, span& symbol, span& dat
         symbol = fields[0];
         date = fields[1];
         price = fields[2];
+        // A short plain price before another field may be the first part
+        // of 1,234.50 outside quotes, which the rule tells.
+        if (!quoted && price.at + price.length < line.length && price.length <= 4)
+            return false;
     } else {
         span fields[fields_looked_at];
         if (!find_leading_fields(line, file.reader.last_column + 1, fields, quoted))
@@ -170,9 +174,24 @@ bool read_common_price(const byte* p, int n, bstring<price_text_limit>& text, do
     return end_price(text, at, decimals.count, whole, decimals.value, value);
 }
 
+// A line with more commas than its header has fields, whatever quotes
+// they stand in: it may have more fields than the header names, which the
+// rule tells.
+bool may_pass_the_header(const quote_file& file, text_view line) {
+    int commas = 0;
+    for (int i = 0; i < line.length; ++i)
+        commas += line.chars[i] == ',';
+    return commas >= file.reader.header_fields;
+}
+
 }  // namespace
 
 bool read_usual_quote_line(quote_file& file, text_view line, quote& q) {
+    // A header that parts the fields by ";" or tabs (decimal commas) or
+    // names no date column (-d gives it) leaves its lines to the rule, and
+    // so does a line that may have more fields than its header names.
+    if (file.header && (!file.reader.usual_shape || may_pass_the_header(file, line)))
+        return false;
     const byte* c = line.chars;
     span symbol{0, 0}, date{0, 0}, price{0, 0};
     if (!find_fields(file, line, symbol, date, price))

@@ -165,16 +165,97 @@ int put_number(uint64_t value, int count, byte* out) {
     return n;
 }
 
-}  // namespace
-
-bool read_quote_date(text_view text, year_month_day& date) {
-    text = trimmed(text);
-    scan s{text.chars, text.length, 0};
+// A date of one of the forms above, alone.
+bool date_alone(scan s, year_month_day& date) {
     if (s.done())
         return false;
     if (!is_digit(s.c[0]))
         return month_name_first(s, date);
     return year_first(s, date) || month_first(s, date) || day_first(s, date);
+}
+
+bool letter_is(byte c, byte lower) { return char_downcase(c) == lower; }
+
+// Two digits that make a number up to max, whatever follows them.
+bool two_digits(scan& s, int max) {
+    if (s.length - s.at < 2 || !is_digit(s.c[s.at]) || !is_digit(s.c[s.at + 1]))
+        return false;
+    int value = (s.c[s.at] - '0') * 10 + (s.c[s.at + 1] - '0');
+    s.at += 2;
+    return value <= max;
+}
+
+// A zone after a time: Z, three or four capitals (UTC, EST, CEST), or an
+// offset +HH, +HHMM, +HH:MM (or with -).
+bool zone(scan& s) {
+    if (accept(s, 'Z'))
+        return true;
+    if (accept(s, '+') || accept(s, '-')) {
+        if (!two_digits(s, 23))
+            return false;
+        bool colon = accept(s, ':');
+        if (is_digit(s.next()) || colon)
+            return two_digits(s, 59);
+        return true;
+    }
+    int start = s.at;
+    while (s.next() >= 'A' && s.next() <= 'Z')
+        ++s.at;
+    return s.at - start >= 3 && s.at - start <= 4;
+}
+
+// The time of day after a date, which is dropped: H:MM or H:MM:SS (seconds
+// with decimals too), or HHMMSS after a date of eight digits; then AM or
+// PM and a zone, each if any, blanks before them or not.
+bool time_of_day(scan s, bool compact) {
+    int hour = 0, minute = 0;
+    if (compact && s.length - s.at >= 4 && is_digit(s.c[s.at + 2])) {
+        if (!two_digits(s, 23) || !two_digits(s, 59) || (is_digit(s.next()) && !two_digits(s, 60)))
+            return false;
+    } else {
+        if (!digits(s, 1, 2, hour) || hour > 23 || !accept(s, ':') || !digits(s, 2, 2, minute) ||
+            minute > 59)
+            return false;
+        if (accept(s, ':')) {
+            if (!two_digits(s, 60))
+                return false;
+            if (accept(s, '.') && !digits(s, 1, 9, minute))
+                return false;
+        }
+        blanks(s);
+        if (s.length - s.at >= 2 && (letter_is(s.next(), 'a') || letter_is(s.next(), 'p')) &&
+            letter_is(s.c[s.at + 1], 'm')) {
+            if (hour < 1 || hour > 12)
+                return false;
+            s.at += 2;
+        }
+    }
+    blanks(s);
+    return s.done() || (zone(s) && s.done());
+}
+
+// A date followed by a time (after blanks, or a T between digits as ISO
+// 8601 writes it): the date alone counts.
+bool date_with_time(text_view text, year_month_day& date) {
+    for (int i = 1; i + 1 < text.length; ++i) {
+        byte c = text.chars[i];
+        bool iso = c == 'T' && is_digit(text.chars[i - 1]) && is_digit(text.chars[i + 1]);
+        if (!iso && (!is_blank(c) || is_blank(text.chars[i - 1])))
+            continue;
+        scan time{text.chars, text.length, i + 1};
+        blanks(time);
+        scan day{text.chars, i, 0};
+        if (time_of_day(time, i == 8) && date_alone(day, date))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool read_quote_date(text_view text, year_month_day& date) {
+    text = trimmed(text);
+    return date_alone(scan{text.chars, text.length, 0}, date) || date_with_time(text, date);
 }
 
 void date_to_text(year_month_day date, bstring<10>& text) {

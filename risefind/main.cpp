@@ -92,6 +92,7 @@ void take_line(text_view text) {
 }
 
 void take_lines() {
+    pass_byte_order_mark(input);  // no part of the first key
     line_text line;
     while (next_line(input, line))
         take_line(text_first(line.text, 255));

@@ -420,6 +420,13 @@ inline const tool_profile profiles[] = {
     {"linecut", true, "PORT.TXT", "PORT.TXT", "PORT.bak", nullptr},
 };
 
+/// The tools with Unix conventions that are run whole in the same way: the
+/// input is their first argument and the control their second (revalue's
+/// holdings and its quote file); messages go to standard error.
+inline const tool_profile unix_profiles[] = {
+    {"revalue", false, "PORT.TXT", "PORT.TXT", "PORT.TXT.bak", "QUOTES"},
+};
+
 /// The files of one run as they were before it and after it.
 struct run_files {
     std::string input;    // before
@@ -483,6 +490,8 @@ inline std::string files_rule(const tool_profile& p, const ending& e, const run_
     }
     if (f.temporary_left)
         return "a temporary file of the rewrite is left";
+    if (p.control != nullptr && f.control_after != f.control)
+        return std::string("the control file ") + p.control + " changed";
     if (!normal) {
         if (f.output_after != f.input)
             return std::string(p.output) + " changed in a run that did not end normally";
@@ -497,6 +506,23 @@ inline std::string files_rule(const tool_profile& p, const ending& e, const run_
     if (f.output_after->find('\x1a') != std::string::npos)
         return std::string(p.output) + " holds a Ctrl-Z after a normal end";
     return "";
+}
+
+/// files_rule for an in-place tool with Unix conventions, which may end with
+/// status 1 after its rewrite (revalue: a holding without a price): a run
+/// either leaves the file and an older backup as they were, or puts the
+/// former content under the backup name; a normal end always does.
+inline std::string unix_files_rule(const tool_profile& p, const ending& e, const run_files& f) {
+    if (e.signal != 0 || (e.status != 0 && e.status != 1))
+        return "ended with status " + std::to_string(e.status) + ", signal " +
+               std::to_string(e.signal);
+    bool untouched = f.output_after == f.input && f.backup_after == f.backup;
+    if (e.status == 1 && untouched && !f.temporary_left &&
+        (p.control == nullptr || f.control_after == f.control))
+        return "";
+    ending normal = e;
+    normal.status = 0;
+    return files_rule(p, normal, f);
 }
 
 }  // namespace faults

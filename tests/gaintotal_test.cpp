@@ -253,6 +253,22 @@ TEST(Gaintotal, ClosingLinesOfAnEarlierRunAreNotCounted) {
     }
 }
 
+// A UTF-8 byte-order mark that an editor put before the first line stays
+// where it stood, and the first line's columns count from after it; the
+// closing lines of an earlier run after it are replaced as ever.
+TEST(Gaintotal, AByteOrderMarkIsKeptAndShiftsNoColumn) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const lines holdings = {"IBM        100  03/14/23     4252       4081",
+                            "T          500  06/01/21     7969      10813"};
+    const lines closing = {totals_line("12221", "14894"), "2673  total loss/gain",
+                           "21.8 percentage gain"};
+    lines all = holdings;
+    all.insert(all.end(), closing.begin(), closing.end());
+    EXPECT_BYTES(mark + crlf(all), totalled(mark + crlf(holdings)));
+    EXPECT_BYTES(mark + crlf(all), totalled(mark + crlf(all)));
+    EXPECT_BYTES(mark + crlf({totals_line("0", "0"), "0  total loss/gain"}), totalled(mark));
+}
+
 TEST(Gaintotal, FurtherArgumentsChangeNothing) {
     harness::scratch dir;
     dir.put("PORT.TXT", crlf({row(1, 2)}));

@@ -71,6 +71,34 @@ std::vector<std::string> scratch::names() const {
     return result;
 }
 
+namespace {
+
+// What a command of the shell writes on its standard output, and its status.
+shell_result command_output(const std::string& command) {
+    shell_result r;
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr)
+        return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+        r.out.append(buffer, n);
+    int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+}  // namespace
+
+shell_result shell(const scratch& dir, const std::string& command) {
+    return command_output("cd '" + dir.path + "' && " + command + " 2>&1");
+}
+
+bool installed(const char* program) {
+    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
 std::string tool_path(const std::string& tool) { return std::string(TOOLS_BIN_DIR) + "/" + tool; }
 
 run_result run(const scratch& dir, const std::string& tool, const std::vector<std::string>& args,
@@ -215,18 +243,7 @@ std::string quote(const std::string& s) {
     return q + "'";
 }
 
-std::string capture_output(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
+std::string capture_output(const std::string& command) { return command_output(command).out; }
 
 int terminal_count = 0;
 

@@ -49,6 +49,20 @@ std::string tool_path(const std::string& tool);
 run_result run(const scratch& dir, const std::string& tool, const std::vector<std::string>& args,
                const run_options& options = {});
 
+/// What a command of the shell gave: its standard output and error together,
+/// and its exit status.
+struct shell_result {
+    std::string out;
+    int status = -1;
+};
+
+/// Runs a command of the shell in dir (for the real clients the tests read
+/// the tools' output with).
+shell_result shell(const scratch& dir, const std::string& command);
+
+/// Whether the shell finds a program of that name.
+bool installed(const char* program);
+
 /// A readable dump of bytes: printable characters as they are, others as <hex>.
 std::string show(const std::string& bytes);
 

@@ -16,8 +16,8 @@ namespace {
 
 const char* const programs[] = {"winnower", "listprep", "todecimal",
                                 "risefind", "gaintotal", "linecut"};
-// The two that follow Unix conventions: options of their own, LF lines.
-const char* const unix_programs[] = {"pricedb", "pricechart"};
+// Those that follow Unix conventions: options of their own, LF lines.
+const char* const unix_programs[] = {"pricedb", "pricechart", "revalue"};
 
 struct ended {
     int status = -1;

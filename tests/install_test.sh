@@ -15,7 +15,7 @@ build=$1
 source=$2
 version=$3
 hardened=$4
-tools=(winnower listprep todecimal risefind gaintotal linecut pricedb pricechart)
+tools=(winnower listprep todecimal risefind gaintotal linecut pricedb pricechart revalue)
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -60,6 +60,10 @@ workflow() {
         fi
         if ready "$bin" pricechart; then
             run pricechart.out "$bin/pricechart" HISTORY.TXT
+        fi
+        if ready "$bin" revalue; then
+            run revalue-report.out "$bin/revalue" -r HOLDINGS.TXT QUOTES.TXT
+            run revalue.out "$bin/revalue" HOLDINGS.TXT QUOTES.TXT
         fi
         if ready "$bin" gaintotal; then
             run gaintotal.out "$bin/gaintotal" HOLDINGS.TXT

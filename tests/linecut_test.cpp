@@ -135,6 +135,10 @@ TEST(Linecut, KeptLinesKeepTheirLineEnds) {
         {"LF CR", "T\n\rIBM\n", "T\n\r"},
         {"Ctrl-Z ends the file", "T\r\n\x1aIBM\r\nGE\r\n", "T\r\n"},
         {"a line cut by Ctrl-Z", "T\r\nGE\x1a\r\n", "T\r\nGE"},
+        // A UTF-8 byte-order mark stays at the start, whatever becomes of
+        // the first line.
+        {"a byte-order mark, its line removed", "\xEF\xBB\xBFIBM\r\nT\r\n", "\xEF\xBB\xBFT\r\n"},
+        {"a byte-order mark, its line kept", "\xEF\xBB\xBFT\r\nibm\r\n", "\xEF\xBB\xBFT\r\n"},
     };
     for (auto& c : cases)
         EXPECT_BYTES(c.kept, cut(c.content, "ibm")) << c.what;

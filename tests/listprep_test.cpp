@@ -46,6 +46,10 @@ TEST(Listprep, TurnsEachTickerLineIntoANamePiece) {
         {"", "\""},
         {crlf({" IBM", ""}), "\""},
         {"IBM\x1aGE\r\n", "\"IBM\""},
+        // A UTF-8 byte-order mark at the start is no part of the first name.
+        {"\xEF\xBB\xBF" + crlf({"IBM", "KO"}), "\"IBM\"KO\""},
+        {"\xEF\xBB\xBF", "\""},
+        {crlf({"IBM", "\xEF\xBB\xBFKO"}), "\"IBM\"\xEF\xBB\xBFKO\""},
     };
     for (auto& c : cases)
         EXPECT_BYTES(c.control + "\r\n", convert(c.tickers)) << harness::show(c.tickers);

@@ -320,6 +320,25 @@ TEST(Pricechart, MessagesAndExitStatus) {
          "pricechart: -:1: no symbol column: give the symbol with -s\n"
          "pricechart: no line gave a price: nothing is drawn\n",
          false},
+        {"a file that is no text, and a header that cannot be read, are told once",
+         {{"book.xlsx", std::string("PK\x03\x04\x14\0\x06\0\x08\0", 10)},
+          {"yweb.csv", "Date,Open,High,Low,Volume\n2026-12-21,1,2,3,4\n"},
+          {"q.csv", good}},
+         {"book.xlsx", "yweb.csv", "q.csv"},
+         "",
+         1,
+         "pricechart: book.xlsx: not a text file\n"
+         "pricechart: yweb.csv:1: the header names no price column (close, close/last, last, "
+         "price): Date, Open, High, Low, Volume\n"
+         "prices.svg\n",
+         true},
+        {"a Ctrl-Z before more text is told",
+         {{"ibm.csv", "Symbol,Date,Close\nIBM,2026-12-21,1\n\x1aIBM,2026-12-22,2\n"}},
+         {"ibm.csv"},
+         "",
+         0,
+         "pricechart: ibm.csv:3: a Ctrl-Z ends the file here\nprices.svg\n",
+         true},
         {"symbols past the hundredth are counted",
          {{"q.csv", many_symbols}},
          {"q.csv"},

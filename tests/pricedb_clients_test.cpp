@@ -48,31 +48,8 @@ std::string unquoted(const std::string& s) {
     return s.size() >= 2 && s.front() == '"' && s.back() == '"' ? s.substr(1, s.size() - 2) : s;
 }
 
-struct command_result {
-    std::string out;
-    int status = -1;
-};
-
-// A command of the shell in dir, its standard error with its output.
-command_result shell(const harness::scratch& dir, const std::string& command) {
-    command_result r;
-    std::string line = "cd '" + dir.path + "' && " + command + " 2>&1";
-    FILE* p = popen(line.c_str(), "r");
-    if (p == nullptr)
-        return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        r.out.append(buffer, n);
-    int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-bool installed(const char* program) {
-    std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
+using harness::installed;
+using harness::shell;
 
 std::vector<std::string> split(const std::string& text, char at) {
     std::vector<std::string> parts;

@@ -88,16 +88,9 @@ TEST(Pricedb, ReadsEveryShapeOfQuoteFile) {
         EXPECT_EQ(r.status, 0) << form.what;
         EXPECT_BYTES(expected, r.out) << form.what;
         // A symbol taken from the file's name is said once.
-        std::string first = form.bytes.substr(0, form.bytes.find('\n'));
-        for (char& c : first)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        bool named = (first.find("date") != std::string::npos ||
-                      first.find("timestamp") != std::string::npos) &&
-                     first.find("symbol") == std::string::npos;
-        bool given = !form.args.empty() && form.args[0] == "-s";
-        EXPECT_BYTES(named && !given ? "pricedb: " + form.name + ": symbol " +
-                                           form.prices[0].symbol + ", from the file's name\n"
-                                     : "",
+        EXPECT_BYTES(form.named ? "pricedb: " + form.name + ": symbol " + form.prices[0].symbol +
+                                      ", from the file's name\n"
+                                : "",
                      r.err)
             << form.what;
         EXPECT_BYTES(form.bytes, dir.get(form.name)) << form.what;
@@ -180,6 +173,100 @@ TEST(Pricedb, ToldEveryReasonALineGivesNoPriceWithItsFileAndLine) {
         EXPECT_EQ(r.status, 0) << c.told;
         EXPECT_BYTES("P 2026-12-20 IBM 2.00 USD\nP 2026-12-22 IBM 3.00 USD\n", r.out) << c.told;
         EXPECT_BYTES("pricedb: r.csv:2: " + c.told + "\n", r.err) << c.told;
+    }
+}
+
+// A line whose fields have shifted, as a thousands comma outside quotes
+// shifts them, gives no price rather than a wrong one; empty fields at the
+// end are no more fields.
+TEST(Pricedb, ALineWithMoreFieldsThanItsHeaderGivesNoPrice) {
+    const std::string more = "more fields than the header names (a price with a thousands comma "
+                             "outside quotes?)";
+    harness::scratch dir;
+    dir.put("GE.csv", lines({"Date,Close/Last,Volume,Open,High,Low",
+                             "12/18/2026,$1,170.50,1234,$1,160.00,$1,180.00,$1,150.00",
+                             "12/17/2026,$170.50,1234,$160.00,$180.00,$150.00,,"}));
+    dir.put("plain.csv", lines({"IBM,2026-12-21,1,234.50", "IBM,2026-12-22,\"1,234.50\""}));
+    auto r = run(dir, {"GE.csv", "plain.csv"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_BYTES("P 2026-12-17 GE 170.50 USD\nP 2026-12-22 IBM 1234.50 USD\n", r.out);
+    EXPECT_BYTES("pricedb: GE.csv: symbol GE, from the file's name\n"
+                 "pricedb: GE.csv:2: " + more + "\n" +
+                     "pricedb: plain.csv:1: " + more + "\n",
+                 r.err);
+}
+
+// What cannot be read of a file as quotes is told in one line for the
+// file, not a line for each of its lines: a file that is no text, a header
+// that names no date or no price column.  The status is 1, and the other
+// files are read.  A Ctrl-Z that hides more text of a download is told too,
+// status 0.
+TEST(Pricedb, WhatCannotBeReadOfAFileIsToldInOneLine) {
+    std::string many;
+    while (many.size() < 300000)
+        many += "IBM,2026-12-21,1\n";
+    struct file_case {
+        const char* what;
+        std::string name, bytes;
+        std::vector<std::string> args;
+        std::string out, told;  // before the good file's price, after "pricedb: "
+        int status;
+    };
+    const file_case cases[] = {
+        {"a spreadsheet's own file", "book.xlsx", std::string("PK\x03\x04\x14\0\x06\0\x08\0", 10),
+         {}, "", "book.xlsx: not a text file\n", 1},
+        {"UTF-16 without its byte-order mark", "ko.txt",
+         quote_forms::utf16("Date,Close\n2026-12-21,63.18\n", false).substr(2), {}, "",
+         "ko.txt: not a text file\n", 1},
+        {"a NUL past the first block: the lines before it are read", "q.csv",
+         many + std::string("IBM,2026-12-22,\0\n", 17) + "IBM,2026-12-23,3\n", {},
+         [&] {
+             std::string out;
+             for (size_t i = 0; i < many.size() / 17; ++i)
+                 out += "P 2026-12-21 IBM 1.00 USD\n";
+             return out;
+         }(),
+         "q.csv: not a text file\n", 1},
+        {"a day's listing without -d", "day.csv", lines({"Symbol,Last", "IBM,150.25"}), {}, "",
+         "day.csv:1: no date column: give -d DATE\n", 1},
+        {"the same with -d", "day.csv", lines({"Symbol,Last", "IBM,150.25"}),
+         {"-d", "2026-12-21"}, "P 2026-12-21 IBM 150.25 USD\n", "", 0},
+        {"a header without a price column", "yweb.csv",
+         lines({"Date,Open,High,Low,Volume", "2026-12-21,1,2,3,4", "2026-12-22,1,2,3,4"}), {}, "",
+         "yweb.csv:1: the header names no price column (close, close/last, last, price): Date, "
+         "Open, High, Low, Volume\n",
+         1},
+        {"a price column without a date column", "x.csv",
+         "\n" + lines({"Last\tVolume\tName", "150,25\t100\tx"}), {}, "",
+         "x.csv:2: the header names no date column (date, timestamp, datetime, time): Last, "
+         "Volume, Name\n",
+         1},
+        {"a Ctrl-Z before more lines of a download", "z.csv",
+         "Symbol,Date,Close\r\nIBM,2026-12-21,1\r\n\x1aIBM,2026-12-22,2\r\n", {},
+         "P 2026-12-21 IBM 1.00 USD\n", "z.csv:3: a Ctrl-Z ends the file here\n", 0},
+        {"a Ctrl-Z within a line", "z.csv",
+         "Symbol,Date,Close\nIBM,2026-12-21,1\x1aIBM,2026-12-22,2\n", {},
+         "P 2026-12-21 IBM 1.00 USD\n", "z.csv:2: a Ctrl-Z ends the file here\n", 0},
+        {"a Ctrl-Z of UTF-16 text", "z.txt",
+         quote_forms::utf16("Symbol,Date,Close\nIBM,2026-12-21,1\n\x1a more", true), {},
+         "P 2026-12-21 IBM 1.00 USD\n", "z.txt:3: a Ctrl-Z ends the file here\n", 0},
+        {"a Ctrl-Z with only line ends after it", "z.csv",
+         "Symbol,Date,Close\r\nIBM,2026-12-21,1\r\n\x1a\r\n\x1a\x1a", {},
+         "P 2026-12-21 IBM 1.00 USD\n", "", 0},
+        {"a Ctrl-Z before more lines of a listing without a header", "QUOTES.TXT",
+         "\"IBM\",\"12/21/26\",\"1\"\r\n\x1a\"IBM\",\"12/22/26\",\"2\"\r\n", {},
+         "P 2026-12-21 IBM 1.00 USD\n", "", 0},
+    };
+    for (const auto& c : cases) {
+        harness::scratch dir;
+        dir.put(c.name, c.bytes);
+        dir.put("a.csv", "A,2026-12-21,1\n");
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {c.name, "a.csv"});
+        auto r = run(dir, args);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_BYTES(c.out + "P 2026-12-21 A 1.00 USD\n", r.out) << c.what;
+        EXPECT_BYTES(c.told.empty() ? "" : "pricedb: " + c.told, r.err) << c.what;
     }
 }
 

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "reader_internal.h"
+#include "harness.h"
 #include "quotes.h"
+#include "reader_internal.h"
 
 namespace {
 
@@ -105,9 +106,36 @@ TEST(QuoteDates, EveryFormGivesItsDay) {
         {"Dec 2026", "-"},
         {"12/21/26x", "-"},
         {"x12/21/26", "-"},
-        {"2026-12-21T10:00", "-"},
-        {"2026-12-21 10:00", "-"},
         {"N/A", "-"},
+        // A time after the date, with or without a zone or AM/PM, is dropped:
+        // the date stands as written, not moved to another zone.
+        {"2026-12-21 16:00", "2026-12-21"},
+        {"12/21/2026 4:00:00 PM", "2026-12-21"},
+        {"2026-12-21 00:00:00-05:00", "2026-12-21"},
+        {"2026-12-22 23:30:00+09:00", "2026-12-22"},
+        {"2026-12-21T16:00:00Z", "2026-12-21"},
+        {"2026-12-21T16:00:00.125+0530", "2026-12-21"},
+        {"20261221 160000", "2026-12-21"},
+        {"20261221 1600", "2026-12-21"},
+        {"Dec 21, 2026 4:00 PM", "2026-12-21"},
+        {"21-Dec-26 9:30am", "2026-12-21"},
+        {"2026/12/21  16:00:00 EST", "2026-12-21"},
+        {"2026-12-21 0:00", "2026-12-21"},
+        {"2026-12-21 24:00", "-"},
+        {"2026-12-21 16:60", "-"},
+        {"2026-12-21 16:00:61", "-"},
+        {"12/21/2026 13:00 PM", "-"},
+        {"12/21/2026 0:30 AM", "-"},
+        {"2026-12-21 16", "-"},
+        {"2026-12-21 1600", "-"},
+        {"2026-12-21T", "-"},
+        {"2026-12-21 16:00 x", "-"},
+        {"2026-12-21 16:00+24", "-"},
+        {"2026-12-21 16:00 ESTERN", "-"},
+        {"2026-12-21X16:00", "-"},
+        {"20261221 16000", "-"},
+        {"2025-02-29 16:00", "-"},
+        {"16:00 2026-12-21", "-"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(date_of(c.text), c.date) << "date text \"" << c.text << "\"";
@@ -332,6 +360,11 @@ std::string with_reach(const std::string& line) {
 
 using line_reader = quote_kind (*)(quote_file&, text_view, bool, quote&);
 
+std::string header_names_of(quote_file& file) {
+    byte names[quote_header_room];
+    return str(text_view(names, header_names(file, names, sizeof names)));
+}
+
 // What a line gave, in one text: "IBM 2026-12-21 150.25", "passed", "named
 // IBM", "unnamed", or the reason and the text of the field at fault.
 std::string line_result(quote_file& file, const std::string& line, bool whole = true,
@@ -349,6 +382,9 @@ std::string line_result(quote_file& file, const std::string& line, bool whole = 
             return "named " + str(file.own_symbol);
         case quote_kind::unnamed:
             return "unnamed";
+        case quote_kind::unreadable:
+            return "unreadable, " + std::string(quote_fault_text(file.fault)) + ": " +
+                   header_names_of(file);
         case quote_kind::fault:
             break;
     }
@@ -365,6 +401,21 @@ struct file_case {
     std::string date;    // -d, empty for none
     std::vector<std::pair<std::string, std::string>> lines;  // line, what it gives
 };
+
+// Each line of the file gives what the case says.
+void expect_lines(const file_case& c) {
+    quote_file file{};
+    year_month_day date{};
+    if (!c.date.empty()) {
+        ASSERT_TRUE(read_quote_date(view(c.date), date)) << c.what;
+    }
+    begin_quote_file(file, view(c.name), view(c.symbol), c.date.empty() ? nullptr : &date);
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+        EXPECT_EQ(line_result(file, c.lines[i].first), c.lines[i].second)
+            << c.what << ", line " << i + 1 << ": " << c.lines[i].first;
+        EXPECT_EQ(file.line_number, static_cast<int64_t>(i + 1)) << c.what;
+    }
+}
 
 TEST(QuoteFiles, EachLineGivesAPriceOrIsPassedOverOrGivesAReason) {
     const std::string bom = "\xEF\xBB\xBF";
@@ -461,11 +512,7 @@ TEST(QuoteFiles, EachLineGivesAPriceOrIsPassedOverOrGivesAReason) {
          "",
          "",
          {{"", "passed"}, {"Date,Close", "named A"}, {"2026-12-21,2", "A 2026-12-21 2.00"}}},
-        {"a first line that names no price column is a line of prices",
-         "a.csv",
-         "",
-         "",
-         {{"Date,Open", "not a date: Open"}, {"A,2026-12-21,2", "A 2026-12-21 2.00"}}},
+
         {"plain CSV with the symbol first, quoted fields, doubled quotes",
          "q.csv",
          "",
@@ -522,19 +569,258 @@ TEST(QuoteFiles, EachLineGivesAPriceOrIsPassedOverOrGivesAReason) {
           {",2026-12-21,1", "no symbol"},
           {"IBM", "no date"}}},
     };
+    for (const auto& c : cases)
+        expect_lines(c);
+}
+
+// The shapes of the downloads in common use: header names with marks and
+// their order of preference, ";" and tabs with decimal commas, dates with a
+// time, lines with more fields than the header names, and headers that
+// name no date or no price column.
+TEST(QuoteFiles, EveryDownloadShapeGivesItsPricesOrSaysWhyNot) {
+    const std::string more = "more fields than the header names (a price with a thousands comma "
+                             "outside quotes?)";
+    const file_case cases[] = {
+        {"names with marks copied from a web page",
+         "spy.csv",
+         "",
+         "",
+         {{"Date,Open,High,Low,Close*,Adj Close**,Volume", "named SPY"},
+          {"\"Dec 21, 2026\",\"150.75\",\"151.00\",\"149.80\",\"150.25\",\"148.00\",\"4,102,000\"",
+           "SPY 2026-12-21 150.25"}}},
+        {"names between < >",
+         "ibm.us.txt",
+         "",
+         "",
+         {{"<TICKER>,<PER>,<DATE>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>", "passed"},
+          {"IBM.US,D,20261221,000000,150.75,151.00,149.80,150.25,4102000",
+           "IBM.US 2026-12-21 150.25"}}},
+        {"letter case, blanks and quotes around names aside",
+         "x.csv",
+         "",
+         "",
+         {{"\" DATE \",'Last Price', TICKER", "passed"}, {"2026-12-21,1.5,T", "T 2026-12-21 1.50"}}},
+        {"the close before the other price names",
+         "x.csv",
+         "",
+         "",
+         {{"Price,Closing Price,Last,Date,Close/Last,Close,Adj Close", "named X"},
+          {"1,2,3,2026-12-21,5,6,7", "X 2026-12-21 6.00"}}},
+        {"close/last before last, last before price",
+         "x.csv",
+         "",
+         "",
+         {{"Price,Last,Date,Close/Last", "named X"}, {"1,2,2026-12-21,3", "X 2026-12-21 3.00"}}},
+        {"last price before price, closing price last",
+         "x.csv",
+         "",
+         "",
+         {{"Closing Price,Price,Last Price,Date", "named X"}, {"1,2,3,2026-12-21", "X 2026-12-21 3.00"}}},
+        {"the time is the date only where no other name stands",
+         "x.csv",
+         "",
+         "",
+         {{"Time,Price", "named X"}, {"12/21/2026 4:00:00 PM,150.25", "X 2026-12-21 150.25"}}},
+        {"a date name before the time",
+         "x.csv",
+         "",
+         "",
+         {{"Time,Datetime,Close", "named X"},
+          {"16:00,2026-12-21T16:00:00Z,150.25", "X 2026-12-21 150.25"}}},
+        {"dates with a time, as a data frame writes them",
+         "x.csv",
+         "",
+         "",
+         {{"Date,Open,High,Low,Close,Volume", "named X"},
+          {"2026-12-21 00:00:00-05:00,1,2,0.5,1.75,100", "X 2026-12-21 1.75"},
+          {"2026-12-22 00:00:00-05:00,1,2,0.5,1.5,100", "X 2026-12-22 1.50"},
+          {"20261223 160000,1,2,0.5,1.25,100", "X 2026-12-23 1.25"},
+          {"2026-12-24 25:00,1,2,0.5,1.25,100", "not a date: 2026-12-24 25:00"}}},
+        {"fields parted by \";\", decimal commas",
+         "sap.de.csv",
+         "",
+         "",
+         {{"Date;Open;High;Low;Close;Volume", "named SAP"},
+          {"2026-12-21;150,75;151,00;149,80;150,25;4102000", "SAP 2026-12-21 150.25"},
+          {"2026-12-22;1;1;1;1.234,50;1", "SAP 2026-12-22 1234.50"},
+          {"2026-12-23;1;1;1;289.30;1", "SAP 2026-12-23 289.30"},
+          {"2026-12-24;1;1;1;\"1,5\";1", "SAP 2026-12-24 1.50"},
+          {"2026-12-28;1;1;1;1,234;1", "a comma that may mark thousands or decimals: 1,234"},
+          {"2026-12-29;1;1;1;1,2;1;2", more},
+          {"Date;Open;High;Low;Close;Volume", "passed"}}},
+        {"fields parted by tabs, blanks kept apart from them",
+         "x.txt",
+         "",
+         "",
+         {{"Date\tClose\tVolume", "named X"},
+          {"12/21/2026\t 150,25 \t100", "X 2026-12-21 150.25"},
+          {"12/22/2026\t\t100", "no price"},
+          {"12/23/2026 4:00 PM\t1.234,5\t", "X 2026-12-23 1234.50"}}},
+        {"where \";\" parts the fields, a comma parts none",
+         "x.csv",
+         "",
+         "",
+         {{"Date;Close;Name, first name", "named X"}, {"2026-12-21;1,5;Doe, Jane", "X 2026-12-21 1.50"}}},
+        {"more fields than the header names: a thousands comma outside quotes",
+         "ge.csv",
+         "",
+         "",
+         {{"Date,Close/Last,Volume,Open,High,Low", "named GE"},
+          {"12/18/2026,$1,170.50,1234,$1,160.00,$1,180.00,$1,150.00", more},
+          {"12/19/2026,$170.50,1234,$160.00,$180.00,$150.00,,", "GE 2026-12-19 170.50"},
+          {"12/19/2026,$170.50,1234,$160.00,$180.00,$150.00, ,\"\"", "GE 2026-12-19 170.50"},
+          {"12/19/2026,$170.50,1234,$160.00,$180.00,$150.00,x", more},
+          {"12/19/2026,\"$1,170.50\",1234", "GE 2026-12-19 1170.50"}}},
+        {"a thousands comma outside quotes in a file without a header",
+         "h.csv",
+         "",
+         "",
+         {{"IBM,2026-12-21,1,234.50", more},
+          {"IBM,2026-12-21,$1,234.50", more},
+          {"IBM,2026-12-21,\"1,234.50\"", "IBM 2026-12-21 1234.50"},
+          {"IBM,2026-12-21,1234,234.50", "IBM 2026-12-21 1234.00"},
+          {"IBM,2026-12-21,1,234", "IBM 2026-12-21 1.00"},
+          {"IBM,2026-12-21,\"1\",\"234.50\"", "IBM 2026-12-21 1.00"},
+          {"IBM,2026-12-21,150,25.5", "IBM 2026-12-21 150.00"}}},
+        {"a day's listing: a symbol and a price, the date of -d",
+         "day.csv",
+         "",
+         "2026-12-21",
+         {{"Symbol,Last", "passed"}, {"IBM,150.25", "IBM 2026-12-21 150.25"}, {"KO", "no price"}}},
+        {"a price alone, the date of -d and the symbol of the name",
+         "ibm.csv",
+         "",
+         "12/21/26",
+         {{"price", "named IBM"}, {"150.25", "IBM 2026-12-21 150.25"}}},
+        {"a day's listing without -d",
+         "day.csv",
+         "",
+         "",
+         {{"symbol,price", "unreadable, no date column: give -d DATE: symbol, price"}}},
+        {"a header without a price column",
+         "yweb.csv",
+         "",
+         "2026-12-21",
+         {{"Date,Open,High,Low,Volume",
+           "unreadable, the header names no price column (close, close/last, last, price): "
+           "Date, Open, High, Low, Volume"}}},
+        {"a price column without a date column or -d",
+         "x.csv",
+         "",
+         "",
+         {{"\"Last\";\"<VOL>\"", "unreadable, the header names no date column (date, timestamp, "
+                                 "datetime, time): Last, <VOL>"}}},
+        {"a first line of prices that holds a name",
+         "q.csv",
+         "",
+         "2026-12-21",
+         {{"LAST,2026-12-21,12.5", "LAST 2026-12-21 12.50"}, {"PRICE,,3", "PRICE 2026-12-21 3.00"}}},
+        {"a first line of prices whose symbol is a price name, without -d",
+         "q.csv",
+         "",
+         "",
+         {{"\"CLOSE\",\"12/21/26\",\"12 3/8\"", "CLOSE 2026-12-21 12.375"}}},
+    };
+    for (const auto& c : cases)
+        expect_lines(c);
+}
+
+// The bytes of a UTF-16 text: its byte-order mark, then each code unit.
+std::string utf16(const std::u16string& text, bool big_endian) {
+    std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+        char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += big_endian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+// A UTF-16 file, read as the run over quote files reads it: its lines as
+// UTF-8, each with "|" and whether it came whole, and whether text
+// followed a Ctrl-Z.
+struct decoded {
+    std::vector<std::string> lines;
+    bool text_after_ctrl_z = false;
+};
+
+decoded read_utf16(const std::string& bytes) {
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    start_run(1, argv);
+    harness::scratch dir;
+    dir.put("in.txt", bytes);
+    static line_file f;
+    static utf16_text text;
+    open_read(f, view(dir.at("in.txt")));
+    bool big_endian = false;
+    EXPECT_TRUE(is_utf16(bytes_ahead(f, 2), big_endian));
+    begin_utf16(text, big_endian);
+    decoded d;
+    line_text line;
+    while (next_utf16_line(text, f, line))
+        d.lines.push_back(str(line.text).substr(0, 40) + (line.whole ? "|" : "|cut"));
+    d.text_after_ctrl_z = text.text_after_ctrl_z;
+    close_file(f);
+    EXPECT_EQ(io_result(), 0);
+    return d;
+}
+
+// A UTF-16 text with its byte-order mark, little or big endian, is read as
+// the UTF-8 lines it holds (the mark kept before the first, as a UTF-8 file
+// may hold one); its download shapes give their prices.
+TEST(QuoteFiles, AUtf16TextIsReadAsItsUtf8Lines) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string long_line(70000, 'x');
+    struct encoding_case {
+        const char* what;
+        std::u16string text;
+        std::vector<std::string> lines;
+        bool text_after_ctrl_z;
+    };
+    const encoding_case cases[] = {
+        {"CR LF, LF, a lone CR, no end", u"a\r\nb\nc\rd", {bom + "a|", "b|", "c|", "d|"}, false},
+        {"empty lines", u"\r\n\r\r\n\n", {bom + "|", "|", "|", "|"}, false},
+        {"letters of two, three and four bytes",
+         u"\u00e9\u20ac\U0001F4C8\r\n",
+         {bom + "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\x88|"},
+         false},
+        {"halves of a pair alone",
+         std::u16string{0xD83D, u'A', 0xDCC8, u'\r', 0xD83D},
+         {bom + "\xEF\xBF\xBD" "A\xEF\xBF\xBD|", "\xEF\xBF\xBD|"},
+         false},
+        {"a Ctrl-Z ends the text", u"a\r\n\x1a\r\n \x1a", {bom + "a|"}, false},
+        {"and text after it is told", u"a\x1a\r\nb", {bom + "a|"}, true},
+        {"a line longer than the room", u"a\r\n" + std::u16string(long_line.begin(), long_line.end()) + u"\r\nb",
+         {bom + "a|", std::string(40, 'x') + "|cut", "b|"}, false},
+    };
     for (const auto& c : cases) {
-        quote_file file{};
-        year_month_day date{};
-        if (!c.date.empty()) {
-            ASSERT_TRUE(read_quote_date(view(c.date), date)) << c.what;
-        }
-        begin_quote_file(file, view(c.name), view(c.symbol), c.date.empty() ? nullptr : &date);
-        for (size_t i = 0; i < c.lines.size(); ++i) {
-            EXPECT_EQ(line_result(file, c.lines[i].first), c.lines[i].second)
-                << c.what << ", line " << i + 1 << ": " << c.lines[i].first;
-            EXPECT_EQ(file.line_number, static_cast<int64_t>(i + 1)) << c.what;
+        for (bool big_endian : {false, true}) {
+            decoded d = read_utf16(utf16(c.text, big_endian));
+            EXPECT_EQ(d.lines, c.lines) << c.what << (big_endian ? ", big endian" : "");
+            EXPECT_EQ(d.text_after_ctrl_z, c.text_after_ctrl_z) << c.what;
         }
     }
+    // A byte alone at the end.
+    EXPECT_EQ(read_utf16(utf16(u"ab", false) + "c").lines,
+              (std::vector<std::string>{bom + "ab\xEF\xBF\xBD|"}));
+    bool big_endian = false;
+    EXPECT_FALSE(is_utf16(view("\xEF\xBB\xBF" "Date"), big_endian));
+    EXPECT_FALSE(is_utf16(view("\xFF"), big_endian));
+
+    // A spreadsheet's "Unicode text" export: tabs, decimal commas, CR LF;
+    // its lines read by the reader.
+    std::u16string sheet = u"Date\tOpen\tClose\r\n12/21/2026\t150,75\t150,25\r\n";
+    for (int i = 0; i < 30000; ++i)  // past a chunk of the line file
+        sheet += u"12/22/2026\t1\t1.234,50\r\n";
+    decoded d = read_utf16(utf16(sheet, false));
+    ASSERT_EQ(d.lines.size(), 30002u);
+    quote_file file{};
+    begin_quote_file(file, view("sap.csv"), view(""), nullptr);
+    EXPECT_EQ(line_result(file, d.lines[0].substr(0, d.lines[0].size() - 1)), "named SAP");
+    EXPECT_EQ(line_result(file, d.lines[1].substr(0, d.lines[1].size() - 1)),
+              "SAP 2026-12-21 150.25");
+    EXPECT_EQ(line_result(file, d.lines.back().substr(0, d.lines.back().size() - 1)),
+              "SAP 2026-12-22 1234.50");
 }
 
 TEST(QuoteFiles, ALineTooLongToBeGivenWholeGivesItsReason) {
@@ -603,9 +889,10 @@ TEST(QuoteFiles, TheFastWayGivesWhatTheRuleGives) {
                                    std::string(33, 'S'),
                                    "\"A,B\"",
                                    "T\t"};
-    const std::string dates[] = {"12/21/26",  "\"12/21/26\"", "2026-12-21",
-                                 "",          "13/45/26",     "\"Dec 21, 2026\"",
-                                 " 20261221", "12/22/26",     std::string(17, '1')};
+    const std::string dates[] = {"12/21/26",         "\"12/21/26\"",         "2026-12-21",
+                                 "",                 "13/45/26",             "\"Dec 21, 2026\"",
+                                 " 20261221",        "12/22/26",             std::string(17, '1'),
+                                 "2026-12-21 16:00", "2026-12-21T16:00:00Z", "20261221 160000"};
     const std::string prices[] = {"150.25",
                                   "150",
                                   ".5",
@@ -645,12 +932,17 @@ TEST(QuoteFiles, TheFastWayGivesWhatTheRuleGives) {
                                   "1 1/1048576",
                                   "123456789 1/2",
                                   "1 123456789/134217728",
-                                  "1 1234567890/2"};
+                                  "1 1234567890/2",
+                                  "150,25",
+                                  "1.234,50",
+                                  "1,234"};
     struct layout {
         const char* what;
         std::string header;  // empty: none
         std::string before;  // fields in front of the symbol, the date and the price
         std::string after;   // fields after them
+        std::string separator = ",";
+        bool fast = true;    // the fast way takes some lines
     };
     const layout layouts[] = {
         {"a quote listing", "", "", ",\"+3/8\",\"810\""},
@@ -658,8 +950,16 @@ TEST(QuoteFiles, TheFastWayGivesWhatTheRuleGives) {
         {"columns by name", "x,Symbol,Date,Close,y", "1,", ",2"},
         {"fields about the 64th character", "a,b,c,Ticker,Date,Price",
          std::string(20, 'a') + "," + std::string(10, 'b') + "," + std::string(5, 'c') + ",", ""},
-        {"fields past the 64th character", "a,Symbol,Date,Close", std::string(70, 'a') + ",", ""},
+        {"fields past the 64th character", "a,Symbol,Date,Close", std::string(70, 'a') + ",", "",
+         ",", false},
         {"a long line, the fields at its start", "", "", "," + std::string(200, 'z')},
+        {"no header, a field after the price", "", "", ",234.50"},
+        {"more fields than the header names", "Symbol,Date,Close", "", ",x", ",", false},
+        {"empty fields past the header's", "Symbol,Date,Close", "", ",,", ",", false},
+        {"fields parted by \";\"", "Symbol;Date;Close;x", "", ";1", ";", false},
+        {"fields parted by tabs", "Symbol\tDate\tClose", "", "", "\t", false},
+        // The run reads no further; the reader is read alike both ways.
+        {"after a header that cannot be read", "Date;Open", "", ""},
     };
     for (const auto& l : layouts) {
         quote_file fast{}, plain{};
@@ -673,7 +973,8 @@ TEST(QuoteFiles, TheFastWayGivesWhatTheRuleGives) {
         for (const auto& symbol : symbols) {
             for (const auto& date : dates) {
                 for (const auto& price : prices) {
-                    std::string line = l.before + symbol + "," + date + "," + price + l.after;
+                    std::string line =
+                        l.before + symbol + l.separator + date + l.separator + price + l.after;
                     quote_file probe = fast;
                     quote q{};
                     std::string padded = with_reach(line);
@@ -690,8 +991,7 @@ TEST(QuoteFiles, TheFastWayGivesWhatTheRuleGives) {
             }
         }
         // The fast way took lines, where it can.
-        bool reachable = l.before.size() < 64;
-        EXPECT_EQ(taken > 0, reachable) << l.what << ": " << taken << " of " << lines;
+        EXPECT_EQ(taken > 0, l.fast) << l.what << ": " << taken << " of " << lines;
     }
 }
 

@@ -7,6 +7,7 @@
 // the price's value to the last bit.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -146,9 +147,10 @@ struct reader_pair {
     quote_file fast{}, plain{};
     int lines = 0, taken = 0;
 
-    reader_pair(const char* name, const char* symbol) {
-        begin_quote_file(fast, name, symbol, nullptr);
-        begin_quote_file(plain, name, symbol, nullptr);
+    reader_pair(const char* name, const char* symbol,
+                const std::chrono::year_month_day* date = nullptr) {
+        begin_quote_file(fast, name, symbol, date);
+        begin_quote_file(plain, name, symbol, date);
     }
 
     void read(const std::string& text, generator& g) {
@@ -170,10 +172,10 @@ std::string random_price(generator& g) {
     static const char* const denominators[] = {"2",  "4",  "8",   "16",  "32",  "64",  "0",
                                                "1",  "3",  "6",   "10",  "12",  "20",  "25",
                                                "05", "08", "128", "100", "256", "1024"};
-    static const char* const oddities[] = {"",       "N/A",   "null", "-1.5",  "$12.5",   "1,234.5",
-                                           "$ 3",    "abc",   ".",    "1.2.3", "12  3/8", "12\t3/8",
-                                           "1 1/2 ", " 1/2",  "+1",   "1e5",   "0",       "00",
-                                           "0.00",   "0 0/8", "3/0",  "12 3/", "12 /8",   "/8"};
+    static const char* const oddities[] = {
+        "",     "N/A",      "null",  "-1.5",  "$12.5", "1,234.5", "$ 3",   "abc",      ".",
+        "1.2.3", "12  3/8", "12\t3/8", "1 1/2 ", " 1/2", "+1",     "1e5",   "0",        "00",
+        "0.00", "0 0/8",    "3/0",   "12 3/", "12 /8", "/8",      "150,25", "1.234,50", "1,234"};
     std::string whole = digits(g, between(g, 0, 4) == 0 ? between(g, 0, 14) : between(g, 1, 3));
     if (between(g, 0, 6) == 0 && !whole.empty())
         whole[0] = '0';
@@ -210,7 +212,7 @@ std::string random_symbol(generator& g) {
 // A field of a column the file does not use: digits, or what could part
 // the fields another way.
 std::string random_filler(generator& g) {
-    static const char* const odd[] = {"\"", "\"\"", "\"a\"", "a\"b", " ", "\"\"\"", "x\""};
+    static const char* const odd[] = {"\"", "\"\"", "\"a\"", "a\"b", " ", "\"\"\"", "x\"", "234.50", ""};
     return between(g, 0, 4) == 0 ? pick(g, odd) : digits(g, between(g, 0, 30));
 }
 
@@ -219,7 +221,8 @@ std::string random_date(generator& g) {
         "12/21/26",     "01/02/90",           "2026-12-21", "20261221",    "1/5/26",
         "Dec 21, 2026", "13/45/26",           "",           " 12/21/26",   "12/21/26 ",
         "2025-02-29",   "21-Dec-26",          "x",          "12/21/2026x", "2026/12/21",
-        "1/5/2026",     "1234567890123456789"};
+        "1/5/2026",     "1234567890123456789", "2026-12-21 16:00", "12/21/2026 4:00 PM",
+        "2026-12-21T16:00:00Z", "2026-12-21 00:00:00-05:00", "20261221 160000", "2026-12-21 25:00"};
     return pick(g, dates);
 }
 
@@ -236,6 +239,9 @@ struct layout {
     std::string header;  // empty: none
     int columns;         // of each line
     int symbol_column, date_column, price_column;
+    char separator = ',';
+    bool dated = false;  // -d gives a date
+    bool fast = true;    // the fast way takes lines
 };
 
 TEST(QuoteReaderFastWay, GivesWhatTheRuleGivesOnGeneratedLines) {
@@ -245,11 +251,21 @@ TEST(QuoteReaderFastWay, GivesWhatTheRuleGivesOnGeneratedLines) {
         {"a download", "ibm.us.csv", "", "Date,Open,High,Low,Close,Volume", 6, -1, 0, 4},
         {"a download, the symbol given", "x.csv", "BRK.B", "Date,Close/Last,Volume", 3, -1, 0, 1},
         {"columns by name in another order", "x.csv", "", "Volume,Price,Ticker,Date", 4, 2, 3, 1},
-        {"a header without a symbol", "", "", "Date,Close", 2, -1, 0, 1},
+        // No symbol: the lines give none.
+        {"a header without a symbol", "", "", "Date,Close", 2, -1, 0, 1, ',', false, false},
+        // The shapes the fast way leaves to the rule.
+        {"fields parted by \";\"", "sap.csv", "", "Date;Open;Close", 3, -1, 0, 2, ';', false,
+         false},
+        {"fields parted by tabs", "sap.csv", "", "Ticker\tDate\tClose", 3, 0, 1, 2, '\t', false,
+         false},
+        {"a day's listing of symbols and prices", "day.csv", "", "Symbol,Last", 3, 0, -1, 1, ',',
+         true, false},
     };
+    std::chrono::year_month_day day{std::chrono::year{2026}, std::chrono::month{12},
+                                    std::chrono::day{21}};
     generator g(77);
     for (const layout& l : layouts) {
-        reader_pair readers(l.name, l.symbol);
+        reader_pair readers(l.name, l.symbol, l.dated ? &day : nullptr);
         if (!l.header.empty())
             readers.read(l.header, g);
         for (int round = 0; round < 40000; ++round) {
@@ -270,12 +286,10 @@ TEST(QuoteReaderFastWay, GivesWhatTheRuleGivesOnGeneratedLines) {
                 fields.push_back(std::string(static_cast<size_t>(between(g, 0, 70)), 'z'));
             std::string line;
             for (size_t k = 0; k < fields.size(); ++k)
-                line += (k == 0 ? "" : ",") + fields[k];
+                line += (k == 0 ? "" : std::string(1, l.separator)) + fields[k];
             ASSERT_NO_FATAL_FAILURE(readers.read(line, g)) << l.what;
         }
-        // The fast way took lines, as it should, but for the file without
-        // a symbol, whose lines give none.
-        EXPECT_EQ(readers.taken > readers.lines / 50, l.name[0] != '\0')
+        EXPECT_EQ(readers.taken > readers.lines / 50, l.fast)
             << l.what << ": " << readers.taken << " of " << readers.lines;
     }
 }

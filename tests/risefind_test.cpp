@@ -171,6 +171,8 @@ TEST(Risefind, ReadsAnyLineEndsAndCopiesLinesAsRead) {
         {"LF line ends", a + "\n" + b + "\n", crlf({"", a, b})},
         {"lone CR, no end on the last line", a + "\r" + b, crlf({"", a, b})},
         {"Ctrl-Z ends the listing", a + "\r\n\x1a" + b + "\r\n", crlf({"", a})},
+        {"a byte-order mark before the first line is no part of its key",
+         "\xEF\xBB\xBF" + a + "\r\n" + b + "\r\n", crlf({"", a, b})},
         {"a long line is copied as its first 255 characters", std::string(300, 'y') + "\r\n",
          crlf({"", std::string(255, 'y')})},
         {"bytes are copied unchanged", std::string("\"\xE9\x01\"") + "\r\n",

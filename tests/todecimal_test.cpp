@@ -221,6 +221,10 @@ TEST(Todecimal, ConvertsQuotedAndPlainLinesAndShowsEveryName) {
         {"plain line, fraction read as a whole", "GE,x,12 3/0", "GE", listing_line("GE", "1200")},
         {"two double quotes stand for one", "GE,x,\"\"\"150.25\"\"\"", "GE",
          listing_line("GE", "   0")},
+        {"a byte-order mark before the first line is no part of the name",
+         "\xEF\xBB\xBF\"IBM\",\"12/21/26\",\"40 13/16\"", "\"IBM\"", listing_line("\"IBM\"", "4081")},
+        {"plain line after a byte-order mark", "\xEF\xBB\xBFIBM,2026-12-21,150.25", "IBM",
+         listing_line("IBM", "15025")},
         {"plain line with a long symbol", "ABCDEFGHIJKLMNOPQRSTUVWXYZ,x,1.5",
          "ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOPQRST" + std::string(11, ' ') + " 150"},
     };

@@ -352,6 +352,100 @@ TEST_F(Cursor, LinesAheadAreCopiedUpToTheLineThatHoldsAPlace) {
     }
 }
 
+// A file read as text ends after the last whole line before its first NUL
+// byte, wherever that stands: in the bytes read ahead when stop_at_nul is
+// called, or in a later chunk; a Ctrl-Z before it ends the file first.
+TEST_F(Cursor, ATextEndsBeforeTheLineOfItsFirstNul) {
+    std::string many;
+    while (many.size() < 2 * static_cast<size_t>(file_buffer_size))
+        many += "IBM,2026-12-21,150.25\r\n";
+    struct case_ {
+        const char* what;
+        std::string bytes;
+        size_t kept;  // the bytes read as lines
+        bool nul;
+    };
+    const case_ cases[] = {
+        {"in the first line", std::string("PK\x03\x04\0\0\r\nab\r\n", 12), 0, true},
+        {"in the third line", std::string("ab\r\ncd\nef\0gh\r\n", 14), 7, true},
+        {"after a CR", std::string("ab\r\0\n", 5), 3, true},
+        {"in a later chunk", many + std::string("x\0y\r\nz\r\n", 8), many.size(), true},
+        {"after a Ctrl-Z", std::string("ab\r\n\x1a\0\r\n", 8), 4, false},
+        {"none", many, many.size(), false},
+    };
+    for (const auto& c : cases) {
+        dir.put("in", c.bytes);
+        open_read(f, view(dir.at("in")));
+        at_eof(f);  // the first bytes are read ahead
+        stop_at_nul(f);
+        lines seen;
+        line_text line;
+        while (next_line(f, line))
+            seen.push_back(shown(line));
+        EXPECT_EQ(nul_read(f), c.nul) << c.what;
+        close_file(f);
+        EXPECT_EQ(io_result(), 0);
+        EXPECT_EQ(seen, model_lines(c.bytes.substr(0, c.kept))) << c.what;
+    }
+}
+
+// A UTF-8 byte-order mark at the start is passed over, and only there; the
+// bytes of a file come as they stand, across its chunks.
+TEST_F(Cursor, AByteOrderMarkIsPassedOverAndBytesComeAsTheyStand) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::pair<std::string, lines> cases[] = {
+        {mark + "ab\r\ncd", {"ab|crlf", "cd|none"}},
+        {mark, {}},
+        {"\xEF\xBB", {"\xEF\xBB|none"}},
+        {"ab\r\n" + mark + "cd\r\n", {"ab|crlf", mark + "cd|crlf"}},
+    };
+    for (const auto& [bytes, expected] : cases) {
+        dir.put("in", bytes);
+        open_read(f, view(dir.at("in")));
+        EXPECT_EQ(pass_byte_order_mark(f), bytes.rfind(mark, 0) == 0) << harness::show(bytes);
+        lines seen;
+        line_text line;
+        while (next_line(f, line))
+            seen.push_back(shown(line));
+        close_file(f);
+        EXPECT_EQ(seen, expected) << harness::show(bytes);
+    }
+    // From a pipe that gives one byte at a time, the mark is still seen.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        for (char c : mark + "ab\r\n") {
+            (void)!write(fds[1], &c, 1);
+            usleep(2000);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    open_read(f, view("/dev/fd/" + std::to_string(fds[0])));
+    EXPECT_TRUE(pass_byte_order_mark(f));
+    line_text line;
+    ASSERT_TRUE(next_line(f, line));
+    EXPECT_EQ(shown(line), "ab|crlf");
+    close_file(f);
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+
+    std::string bytes;
+    for (int i = 0; bytes.size() < 3 * static_cast<size_t>(file_buffer_size); ++i)
+        bytes += static_cast<char>(i * 7 % 251);
+    dir.put("in", bytes);
+    open_read(f, view(dir.at("in")));
+    std::string taken;
+    text_view chunk("");
+    while (next_bytes(f, chunk))
+        taken += str(chunk);
+    close_file(f);
+    EXPECT_EQ(io_result(), 0);
+    EXPECT_TRUE(taken == bytes) << taken.size() << " bytes of " << bytes.size();
+}
+
 // Reading a pipe that delivers a few bytes at a time gives the same lines.
 TEST_F(Cursor, SlowPipeGivesTheSameLines) {
     std::string bytes;

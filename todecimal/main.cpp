@@ -76,6 +76,7 @@ void convert(text_view text) {
 // Performance-critical (bench/run's todecimal row): the line loop with
 // everything it calls built into it.
 [[gnu::flatten]] void convert_lines() {
+    pass_byte_order_mark(input);  // no part of the first name
     line_text line;
     while (next_line(input, line))
         convert(text_first(line.text, 255));

@@ -314,6 +314,8 @@ void begin_replacement(text_view file, text_view backup, line_file& output) {
     open_new_content(file, output);
 }
 
+void check_rewrite(text_view file, place where) { check_for(file, where); }
+
 void commit_rewrite(line_file& output, text_view file, text_view backup, place at_close) {
     file_state& f = state_of(output);
     end_line_run(f);

@@ -82,6 +82,7 @@ void reset(file_state& f, text_view name) {
     f.pending = 0;
     f.passed = f.consumed = 0;
     f.drained = f.read_failed = f.marked = f.long_line = f.long_cr = f.ctrl_z_seen = false;
+    f.nul_stops = f.nul_seen = false;
     f.fast_end = -1;
     f.fast_write = false;
     f.device = f.standard = false;

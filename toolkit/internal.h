@@ -88,6 +88,8 @@ struct file_state {
     bool long_line = false; // the rest of a line that was not whole is to be passed over
     bool long_cr = false;   // that line's rest began after a CR: an LF may follow
     bool ctrl_z_seen = false;  // a chunk read may hold a Ctrl-Z
+    bool nul_stops = false;    // the file ends before the line of a NUL byte (stop_at_nul)
+    bool nul_seen = false;     // and it did
     int fd = -1;
     bstring<255> name;
     // Reading: the bytes not yet taken are area[pos .. fill); the chunk last

@@ -27,6 +27,8 @@ constexpr int usual_line_limit = 61;
 
 bool is_line_stop(byte c) { return c == cr || c == lf || c == ctrl_z; }
 
+void end_before_nul(file_state& f, int from);
+
 bool reading_allowed(file_state& f) {
     if (result_code != 0)
         return false;
@@ -92,9 +94,12 @@ bool read_more(file_state& f) {
         }
         // Bytes moved in front of the chunk are marked with it.
         int from = f.marked ? f.fill : f.pos;
+        int fresh = f.fill;
         f.fill += static_cast<int>(n);
         f.consumed += static_cast<uint64_t>(n);
         mark_from(f, from);
+        if (f.nul_stops)
+            end_before_nul(f, fresh);
         return true;
     }
 }
@@ -453,5 +458,68 @@ bool next_lines_before(line_file& file, const byte* until, line_text& lines) {
     bool pair = f.area[stop] == lf && stop > f.pos && f.area[stop - 1] == cr;
     line_end last = pair ? line_end::crlf : f.area[stop] == lf ? line_end::lf : line_end::cr;
     give(f, lines, stop + 1 - line_end_length(last), last, stop + 1);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// A file's bytes as they stand: its byte-order mark, a NUL byte, a text that
+// parts its lines otherwise
+
+namespace {
+
+// The file ends after the last line end before the first NUL byte from
+// area[from] on, unless a Ctrl-Z ends it before.
+void end_before_nul(file_state& f, int from) {
+    from = from > f.pos ? from : f.pos;
+    const void* hit = std::memchr(f.area + from, 0, static_cast<size_t>(f.fill - from));
+    if (hit == nullptr)
+        return;
+    int at = static_cast<int>(static_cast<const byte*>(hit) - f.area);
+    if (std::memchr(f.area + f.pos, ctrl_z, static_cast<size_t>(at - f.pos)) != nullptr)
+        return;
+    int stop = last_stop_before(f, f.pos, at);
+    f.fill = stop < 0 ? f.pos : stop + 1;
+    f.drained = true;
+    f.nul_seen = true;
+    update_fast_end(f);
+}
+
+}  // namespace
+
+text_view bytes_ahead(line_file& file, int count) {
+    file_state& f = state_of(file);
+    if (!reading_allowed(f) || f.long_line)
+        return text_view(f.area + f.pos, 0);
+    while (f.fill - f.pos < count && read_more(f)) {
+    }
+    return text_view(f.area + f.pos, f.fill - f.pos);
+}
+
+bool pass_byte_order_mark(line_file& file) {
+    constexpr int n = sizeof utf8_byte_order_mark;
+    text_view ahead = bytes_ahead(file, n);
+    if (ahead.length < n || std::memcmp(ahead.chars, utf8_byte_order_mark, n) != 0)
+        return false;
+    state_of(file).pos += n;
+    return true;
+}
+
+void stop_at_nul(line_file& file) {
+    file_state& f = state_of(file);
+    f.nul_stops = true;
+    if (f.mode == file_mode::reading && !f.long_line)
+        end_before_nul(f, f.pos);
+}
+
+bool nul_read(const line_file& file) { return state_of(file).nul_seen; }
+
+bool next_bytes(line_file& file, text_view& bytes) {
+    file_state& f = state_of(file);
+    if (!reading_allowed(f) || f.long_line)
+        return false;
+    if (f.pos >= f.fill && !read_more(f))
+        return false;
+    bytes = text_view(f.area + f.pos, f.fill - f.pos);
+    f.pos = f.fill;
     return true;
 }

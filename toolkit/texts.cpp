@@ -1,7 +1,6 @@
 // Texts that several tools print: the usage text and the version for
 // "--help" and "--version" alone on the command line (a file of either name
 // is still reached as ./--help), and the credit lines.
-#include <getopt.h>
 
 #include "internal.h"
 #include "settings.h"
@@ -35,10 +34,3 @@ void write_credit_lines(place where) {
     check(where);
 }
 
-const char* getopt_option_named(const char* argument) {
-    static char letter[3] = {'-', 0, 0};
-    if (optopt == 0)
-        return argument;
-    letter[1] = static_cast<char>(optopt);
-    return letter;
-}

@@ -228,6 +228,26 @@ bool line_holds_any_case(line_file& f, line_text& line, text_view needle);
 /// The characters of the lines that the next reads of f take, as far as f
 /// has read ahead; valid until the next operation on f.
 text_view lines_ahead(line_file& f);
+/// The bytes that the next reads of f take, at least count of them unless
+/// the file ends first (they are read if need be); valid until the next
+/// operation on f.
+text_view bytes_ahead(line_file& f, int count);
+/// The UTF-8 byte-order mark, which some editors put at the start of a file.
+inline constexpr byte utf8_byte_order_mark[] = {0xEF, 0xBB, 0xBF};
+/// Passes over a UTF-8 byte-order mark at the start of f, which
+/// is no part of the first line's text: called before the first read; true
+/// when there was one.
+bool pass_byte_order_mark(line_file& f);
+/// From now on f ends after the last whole line before its first NUL byte,
+/// which no text holds (the bytes read ahead are looked at at once, the
+/// rest as they come; a Ctrl-Z before it ends the file first).
+void stop_at_nul(line_file& f);
+/// True when f ended at a NUL byte (stop_at_nul).
+bool nul_read(const line_file& f);
+/// The bytes of f that no read has taken yet, as they stand, taken all:
+/// for a text that parts its lines otherwise (UTF-16).  False when nothing
+/// is left or a failure is pending; valid until the next operation on f.
+bool next_bytes(line_file& f, text_view& bytes);
 /// The whole lines of lines_ahead that end before until (a place in it), as
 /// one run: false when there is none.  The next read of f starts after them.
 bool next_lines_before(line_file& f, const byte* until, line_text& lines);
@@ -410,6 +430,9 @@ void begin_rewrite(text_view file, text_view backup, line_file& input, line_file
 /// Opens a new temporary file beside the file for writing its new content
 /// as output, as begin_rewrite does, without reading the file.
 void begin_replacement(text_view file, text_view backup, line_file& output);
+/// Checks a write of the new content as check does; for a tool with Unix
+/// conventions a failure names the file, not the temporary file.
+void check_rewrite(text_view file, place where);
 /// The new content is complete: it is written out, synced and closed
 /// (failures stop the run at the given place, the file unchanged), then the
 /// former content takes the backup name (unless it is empty) and the new
@@ -423,9 +446,6 @@ void commit_rewrite(line_file& output, text_view file, text_view backup, place a
 /// With "--help" or "--version" as the sole argument, prints the usage text
 /// or the version and ends the run with exit status 0; otherwise returns.
 void offer_help(const char* tool, const char* usage);
-/// The option getopt stopped at (a letter of a group of them, or a long
-/// one given as argument), for the messages of the tools with options.
-const char* getopt_option_named(const char* argument);
 /// The two credit lines with the build-time author and collection names.
 void write_credit_lines(place where);
 
@@ -452,3 +472,8 @@ void tell(std::initializer_list<text_view> parts);
 [[noreturn]] void give_help(const char* usage, const char* help);
 /// "TOOL VERSION" on standard output, and the run ends.
 [[noreturn]] void give_version();
+/// Ends the run for the getopt answers that every tool with Unix conventions
+/// takes alike: 'h' (--help) gives the usage and help, 'V' (--version) the
+/// version; ':' (an option without its argument) and any other letter are a
+/// wrong command line (usage_error), argv naming the option.
+[[noreturn]] void end_by_option(int letter, const char* usage, const char* help, char** argv);

@@ -1,6 +1,8 @@
 // What the tools with Unix conventions share beyond the six console tools'
 // operations: their messages on standard error, which show a text from the
 // input safely, and their usage, help and version texts.
+#include <getopt.h>
+
 #include "internal.h"
 #include "settings.h"
 
@@ -44,6 +46,16 @@ void write_escaped(line_file& f, byte c) {
     static const char hex[] = "0123456789abcdef";
     byte text[4] = {'\\', 'x', static_cast<byte>(hex[c >> 4]), static_cast<byte>(hex[c & 15])};
     write_text(f, text_view(text, 4));
+}
+
+// The option getopt stopped at: a letter of a group of them, or a long one
+// given as argument.
+const char* option_named(const char* argument) {
+    static char letter[3] = {'-', 0, 0};
+    if (optopt == 0)
+        return argument;
+    letter[1] = static_cast<char>(optopt);
+    return letter;
 }
 
 }  // namespace
@@ -106,4 +118,13 @@ void give_version() {
     write_text(console_out, setting_version);
     write_text(console_out, "\n");
     end_run_after_output(unix_tool, 0);
+}
+
+void end_by_option(int letter, const char* usage, const char* help, char** argv) {
+    if (letter == 'h')
+        give_help(usage, help);
+    if (letter == 'V')
+        give_version();
+    usage_error(usage, letter == ':' ? "option needs an argument" : "unknown option",
+                whole_text(option_named(argv[optind - 1])));
 }

@@ -67,6 +67,7 @@ void count_line() {
 // Performance-critical (bench/run's winnower row): the line loop with
 // everything it calls built into it.
 [[gnu::flatten]] void pick_lines() {
+    pass_byte_order_mark(quotes);  // no part of the first key
     line_text quote_line;
     while (next_line(quotes, quote_line)) {
         count_line();
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
     check(at_open_quotes);
 
     line_text control_line;
+    pass_byte_order_mark(control_list);
     while (next_line(control_list, control_line)) {
         table.count = to_range(table.count + 1, 1, control_table_size, at_table_index);
         text_assign(table.entries[table.count - 1], control_line.text);
