@@ -67,6 +67,7 @@ struct tier_case {
     kernel_tier tier;
     bool (*marks)(const byte*, int, uint64_t*);
     int (*search)(text_view needle, text_view s, bool any_case);
+    index_pair (*first_two)(const byte* p, byte c);
     int (*leading_chars)(text_view s, byte c);
     int (*leading_digits)(text_view s);
     bool (*letters)(text_view s);
@@ -75,10 +76,11 @@ struct tier_case {
     bool (*leading_fields)(text_view line, int count, field_place* places, bool& quoted);
     bool (*holds)(const name_set& names, text_view name);
 };
-#define SHORT_TEXT_KERNELS(tier)                                                             \
-    short_texts::leading_chars_16<tier::masks>, short_texts::leading_digits_16<tier::masks>, \
-        short_texts::letters_only<tier::masks>, short_texts::short_texts_equal<tier::masks>, \
-        short_texts::find_first_field_16<tier::masks>,                                       \
+#define SHORT_TEXT_KERNELS(tier)                                                                \
+    short_texts::first_two_indexes_32<tier::masks>, short_texts::leading_chars_16<tier::masks>, \
+        short_texts::leading_digits_16<tier::masks>, short_texts::letters_only<tier::masks>,    \
+        short_texts::short_texts_equal<tier::masks>,                                            \
+        short_texts::find_first_field_16<tier::masks>,                                          \
         short_texts::find_leading_fields<tier::masks>, names::holds_name<tier::masks>
 const tier_case tiers[] = {
     {"portable", kernel_tier::portable, portable::mark_line_stops, portable::find_text,
@@ -258,6 +260,13 @@ TEST(ShortTextKernels, EveryTierAsThePlainRules) {
             ASSERT_EQ(t->leading_chars(s, '0'), leading_chars_16_plainly(s, '0'))
                 << t->name << show(s);
             ASSERT_EQ(t->leading_digits(s), leading_digits_16_plainly(s)) << t->name << show(s);
+            // The 32 characters from the text's start, whatever stands there.
+            for (byte c : {',', '"', ' '}) {
+                index_pair fast = t->first_two(s.chars, c),
+                           plain = first_two_indexes_32_plainly(s.chars, c);
+                ASSERT_EQ(fast.first, plain.first) << t->name << show(s);
+                ASSERT_EQ(fast.second, plain.second) << t->name << show(s);
+            }
             ASSERT_EQ(t->letters(s), letters_only_plainly(s)) << t->name << show(s);
             // The same text with other bytes after it, one that differs in
             // a place, and one of another length.

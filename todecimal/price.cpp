@@ -249,17 +249,22 @@ bool read_common_price(text_view price, int& dollars, const byte*& cents) {
 // Performance-critical: guarded by bench/run's todecimal row.
 bool convert_usual_line(text_view line, byte* progress, int& progress_length, byte* listing,
                         int& listing_length) {
-    // The name, the date and the price, each between its double quotes:
-    // the rule's name before the first comma, and its price after the next
-    // comma and a quote, up to the quote that follows.
-    field_place fields[3];
-    bool quoted = false;
-    if (line.length > usual_line_limit || !find_leading_fields(line, 3, fields, quoted) || !quoted)
+    // The name ends at the first comma, the price begins after the next
+    // comma and a quote and ends at the quote that follows, as the rule
+    // finds them (a comma right after the first is left to it).  The
+    // searches look at 32 characters, past the line's end too: what they
+    // find there is of no account, as the price must begin and end within
+    // the line.
+    index_pair commas = first_two_indexes_32(line.chars, ',');
+    int comma = commas.first, price_start = commas.second + 2;
+    if (line.length > usual_line_limit || comma < 1 || comma >= name_width ||
+        line.chars[0] != '"' || line.chars[comma - 1] != '"' || commas.second == comma + 1 ||
+        price_start < 2 || price_start > line.length)
         return false;
-    int comma = fields[0].length + 2;  // after the name and its quotes
-    text_view price(line.chars + fields[2].at, fields[2].length);
-    if (comma >= name_width || price.length >= 16)
+    int quote = first_two_indexes_32(line.chars + price_start, '"').first;
+    if (quote < 0 || quote >= 16 || quote >= line.length - price_start)
         return false;
+    text_view price(line.chars + price_start, quote);
     int dollars = 0;
     const byte* cents = nullptr;
     if (!read_common_price(price, dollars, cents))

@@ -274,6 +274,7 @@ int find_text(text_view needle, text_view s, bool any_case);
 /// fraction_in_64ths have one version for every tier.
 int find_text_plainly(text_view needle, text_view s, bool any_case);
 bool padded_numbers_plainly(const byte* a, const byte* b, int32_t& first, int32_t& second);
+index_pair first_two_indexes_32_plainly(const byte* p, byte c);
 int leading_chars_16_plainly(text_view s, byte c);
 int leading_digits_16_plainly(text_view s);
 uint64_t digits_value_plainly(text_view s);

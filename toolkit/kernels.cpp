@@ -149,6 +149,21 @@ int find_text_plainly(text_view needle, text_view s, bool any_case) {
     return -1;
 }
 
+index_pair first_two_indexes_32_plainly(const byte* p, byte c) {
+    index_pair found{-1, -1};
+    for (int i = 0; i < 32; ++i) {
+        if (p[i] != c)
+            continue;
+        if (found.first < 0) {
+            found.first = i;
+        } else {
+            found.second = i;
+            break;
+        }
+    }
+    return found;
+}
+
 int leading_chars_16_plainly(text_view s, byte c) {
     int i = 0;
     while (i < s.length && i < 16 && s.chars[i] == c)
@@ -266,6 +281,13 @@ bool holds_name_plainly(const name_set& names, text_view name) {
 
 // The kernels of short texts and the set of names, from the masks of the
 // run's tier: sse2's serve the avx2 tier too.
+
+index_pair first_two_indexes_32(const byte* p, byte c) {
+    if (!fast_kernels)
+        return first_two_indexes_32_plainly(p, c);
+    return portable_tier() ? short_texts::first_two_indexes_32<portable::masks>(p, c)
+                           : short_texts::first_two_indexes_32<sse2::masks>(p, c);
+}
 
 int leading_chars_16(text_view s, byte c) {
     if (!fast_kernels)

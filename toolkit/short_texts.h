@@ -38,6 +38,13 @@ inline int leading(unsigned marked, int n) {
 }
 
 template <class masks>
+index_pair first_two_indexes_32(const byte* p, byte c) {
+    uint32_t found = bytes_32<masks>(p, c);
+    uint32_t rest = found & (found - 1);
+    return {found != 0 ? __builtin_ctz(found) : -1, rest != 0 ? __builtin_ctz(rest) : -1};
+}
+
+template <class masks>
 int leading_chars_16(text_view s, byte c) {
     return leading(masks::bytes(s.chars, c), s.length);
 }

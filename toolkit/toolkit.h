@@ -308,6 +308,14 @@ void write_int(line_file& f, int64_t value, int width);
 // its line), past the text's end too: a line that next_line gives, a bounded
 // string and its room can be read so.
 
+/// Two indexes from 0 in a text; -1 for one that is not there.
+struct index_pair {
+    int first;
+    int second;
+};
+/// The indexes from 0 of the first two c among the 32 characters from p,
+/// whatever text they belong to.
+index_pair first_two_indexes_32(const byte* p, byte c);
 /// How many characters c s begins with, counted within its first 16.
 int leading_chars_16(text_view s, byte c);
 /// How many digits 0 to 9 s begins with, counted within its first 16 characters.
