@@ -20,6 +20,10 @@
 //   NAMES.TXT     the portfolio's names between double quotes, one a line,
 //                 ended LF alone (for awk and grep)
 //   LINECUT.ANS   the two answers for the line remover
+//   PRICES.journal  a price history as pricedb -u keeps it (LF line ends):
+//                 500 symbols, day after day, P 2019-01-01 ABC 12.34 USD,
+//                 a million prices at 200 MB (in proportion at other sizes)
+//   DAY.csv       the next day's prices of those symbols, symbol,date,price
 // The four large files hold about MEGABYTES million bytes each.  A summary
 // of what was written goes to the standard output as "key value" lines.
 #include <fcntl.h>
@@ -616,6 +620,72 @@ void write_linecut_answers() {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// The price history of pricedb -u, and a day to add to it.
+
+constexpr int history_symbols = 500;
+constexpr uint64_t history_days_at_200_mb = 2000;  // about eight years
+uint64_t price_lines;
+
+void put_iso_date(const date& d) {
+    put_number(static_cast<uint64_t>(d.year), 4);
+    put_char('-');
+    put_two_digits(d.month);
+    put_char('-');
+    put_two_digits(d.day);
+}
+
+void put_cents(uint32_t cents) {
+    put_number(cents / 100, 0);
+    put_char('.');
+    put_two_digits(static_cast<int>(cents % 100));
+}
+
+void write_price_history() {
+    // Every twentieth stock in name order, but a stock named as the currency.
+    int symbols[history_symbols];
+    int count = 0;
+    for (int s = 0; s < stock_count && count < history_symbols; s += stock_count / history_symbols)
+        if (std::strcmp(names[s], "USD") != 0)
+            symbols[count++] = s;
+    uint32_t cents[history_symbols];
+    for (int i = 0; i < count; ++i)
+        cents[i] = between(500, 50000);
+    uint64_t days = static_cast<uint64_t>(history_days_at_200_mb * static_cast<double>(size_bytes) / 200e6);
+    days = days < 2 ? 2 : days;
+    date d = {2019, 1, 1, 1};  // a Tuesday
+    out_open("PRICES.journal");
+    for (uint64_t day = 0; day < days; ++day, next_trading_day(d)) {
+        for (int i = 0; i < count; ++i) {
+            out_room();
+            // A walk of up to 20 cents a day, never below a dollar.
+            int32_t next = static_cast<int32_t>(cents[i] + between(0, 40)) - 20;
+            cents[i] = next < 100 ? 100 : static_cast<uint32_t>(next);
+            put_text("P ");
+            put_iso_date(d);
+            put_char(' ');
+            put_text(names[symbols[i]]);
+            put_char(' ');
+            put_cents(cents[i]);
+            put_text(" USD\n");
+            ++price_lines;
+        }
+    }
+    out_close();
+    out_open("DAY.csv");
+    put_text("symbol,date,price\n");
+    for (int i = 0; i < count; ++i) {
+        out_room();
+        put_text(names[symbols[i]]);
+        put_char(',');
+        put_iso_date(d);
+        put_char(',');
+        put_cents(cents[i] + 1);
+        put_char('\n');
+    }
+    out_close();
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: bench_generate DIR MEGABYTES\n");
@@ -637,6 +707,7 @@ int main(int argc, char** argv) {
     write_holdings();
     write_portfolio();
     write_tickers();
+    write_price_history();
 
     std::printf("stocks %d\n", stock_count);
     std::printf("portfolio_names %d\n", portfolio_names);
@@ -646,6 +717,7 @@ int main(int argc, char** argv) {
     std::printf("decimal_lines %llu\n", static_cast<unsigned long long>(decimal_lines));
     std::printf("holding_lines %llu\n", static_cast<unsigned long long>(holding_lines));
     std::printf("ticker_lines %llu\n", static_cast<unsigned long long>(ticker_lines));
+    std::printf("price_lines %llu\n", static_cast<unsigned long long>(price_lines));
     std::printf("last_whole_day %04d-%02d-%02d\n", last_whole_day.year, last_whole_day.month,
                 last_whole_day.day);
     return 0;

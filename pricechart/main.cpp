@@ -31,8 +31,8 @@ constexpr char usage_text[] =
     "       pricechart --help | --version\n";
 constexpr char help_text[] =
     "  Draws the closing prices of quote files (the suite's quote listings, plain\n"
-    "  CSV with the symbol first, daily-history downloads with a header), a panel\n"
-    "  a symbol, as an SVG chart in prices.svg:\n"
+    "  CSV with the symbol first, daily-history downloads with a header, price\n"
+    "  files and journals), a panel a symbol, as an SVG chart in prices.svg:\n"
     "  -o FILE      the chart's file instead (- for standard output)\n"
     "  -t           a line a symbol with a sparkline on standard output instead\n"
     "  -w COLUMNS   the width of those lines (else the terminal's, else 80)\n"
@@ -40,8 +40,8 @@ constexpr char help_text[] =
     "               from the first date that all of them have\n"
     "  -l           a logarithmic price axis\n"
     "  -c CURRENCY  the currency of prices read without one (USD, drawn $)\n"
-    "  -s SYMBOL    the symbol of files without a symbol column (else the file\n"
-    "               name up to its first \".\", upper-cased)\n"
+    "  -s SYMBOL    the symbol of every price read (else a symbol column's, or the\n"
+    "               file name's up to its first \".\", blank or \"(\", upper-cased)\n"
     "  -d DATE      the date of lines without one\n"
     "  -q           tell only the count of the lines that give no price\n"
     "  No FILE, or -, reads standard input.  Example: pricechart -t HISTORY.TXT\n";
@@ -220,6 +220,8 @@ int main(int argc, char** argv) {
     if (!o.terminal || o.chart_named) {
         std::string svg = chart_svg(set, o.style);
         if (o.chart == "-") {
+            // Half a chart is no chart: a failed write leaves none.
+            keep_output_whole(console_out);
             text += svg;
         } else if (names_an_input(o.chart, argc - optind, argv + optind)) {
             tell({text_of(o.chart), ": is read as quotes: the chart would replace it"});

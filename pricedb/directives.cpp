@@ -239,11 +239,99 @@ int make_directive(const directive_style& style, const quote& q, byte* out, writ
 }
 
 int refusal_text(const directive_style& style, written why, byte* out) {
-    byte* end = why == written::symbol_is_currency
-                    ? put(out, "symbol is the currency")
-                    : put(put(put(out, "symbol that "), whole_text(format_name(style.chosen))),
-                          " cannot read");
+    byte* end = out;
+    switch (why) {
+        case written::symbol_is_currency:
+            end = put(out, "symbol is the currency");
+            break;
+        case written::other_currency:
+            end = put(put(put(out, "currency other than -c's ("), style.currency), ")");
+            break;
+        case written::unreadable_currency:
+        case written::unreadable_symbol:
+        case written::line:
+            end = put(put(put(put(out, why == written::unreadable_currency ? "currency" : "symbol"),
+                              " that "),
+                          whole_text(format_name(style.chosen))),
+                      " cannot read");
+            break;
+    }
     return static_cast<int>(end - out);
+}
+
+bool set_writer(price_writer& writer, format chosen, text_view currency) {
+    writer.own_currency.at[0] = 0;
+    writer.own_readable = false;
+    return set_style(writer.run, chosen, currency);
+}
+
+namespace {
+
+// The style of a price's own currency: the run's when it is -c's (as given,
+// or as the format writes it).
+[[gnu::noinline]] const directive_style* style_of(price_writer& writer, const quote& q,
+                                                  written& why) {
+    text_view currency = q.currency;
+    const directive_style& run = writer.run;
+    if (currency.length == 0 || text_equal(currency, run.currency))
+        return &run;
+    if (run.chosen == format::csv) {
+        why = written::other_currency;
+        return nullptr;
+    }
+    if (!text_equal(currency, writer.own_currency)) {
+        text_assign(writer.own_currency, currency);
+        writer.own_readable = set_style(writer.own, run.chosen, currency);
+    }
+    if (!writer.own_readable) {
+        why = written::unreadable_currency;
+        return nullptr;
+    }
+    return &writer.own;
+}
+
+}  // namespace
+
+int make_price_line(price_writer& writer, const quote& q, byte* out, written& why) {
+    // Most prices come without a currency of their own.
+    if (q.currency.at[0] == 0)
+        return make_directive(writer.run, q, out, why);
+    const directive_style* style = style_of(writer, q, why);
+    return style != nullptr ? make_directive(*style, q, out, why) : -1;
+}
+
+namespace {
+
+// Tells why a price is not written; kept out of the loops that write them.
+[[gnu::noinline]] void refuse(const price_writer& writer, quote_run& run, const quote& q,
+                              written why) {
+    byte reason[80];
+    bool for_symbol = why == written::unreadable_symbol || why == written::symbol_is_currency;
+    refuse_quote(run, text_view(reason, refusal_text(writer.run, why, reason)),
+                 for_symbol ? q.symbol : q.currency, for_symbol);
+}
+
+}  // namespace
+
+int price_line(price_writer& writer, quote_run& run, const quote& q, byte* out) {
+    written why = written::line;
+    int n = make_price_line(writer, q, out, why);
+    if (n < 0)
+        refuse(writer, run, q, why);
+    return n;
+}
+
+text_view written_currency(price_writer& writer, const quote& q) {
+    written why = written::line;
+    const directive_style* style = style_of(writer, q, why);
+    return style != nullptr ? text_view(style->currency) : text_view(q.currency);
+}
+
+int written_symbol(const price_writer& writer, const quote& q, byte* out) {
+    int n = q.symbol.at[0];
+    if (writer.run.chosen != format::beancount || !beancount_form(q.symbol, out))
+        std::memcpy(out, q.symbol.at + 1, static_cast<size_t>(n));
+    return n;
 }
 
 }  // namespace pricedb

@@ -34,7 +34,13 @@ bool set_style(directive_style& style, format chosen, text_view currency);
 bool symbol_readable(const directive_style& style, text_view symbol);
 
 /// What became of a price.
-enum class written : byte { line, unreadable_symbol, symbol_is_currency };
+enum class written : byte {
+    line,
+    unreadable_symbol,
+    symbol_is_currency,
+    unreadable_currency,  // the price's own currency, which the format cannot write
+    other_currency,       // csv: a price in a currency other than the run's, which it cannot tell
+};
 
 /// The rule: the line of a price at out (line_room bytes), its length; or
 /// -1 with the reason in why when the format cannot hold its symbol, or the
@@ -48,5 +54,31 @@ int make_directive(const directive_style& style, const quote& q, byte* out, writ
 /// The reason told for a price that was not written ("symbol that beancount
 /// cannot read"), made at out (64 bytes); its length.
 int refusal_text(const directive_style& style, written why, byte* out);
+
+/// The writer of a run's prices: the run's style, and that of the currency
+/// of the prices read with one of their own.
+struct price_writer {
+    directive_style run;                  // -f and -c
+    directive_style own;                  // of own_currency, when own_readable
+    bstring<quote_symbol_limit> own_currency;
+    bool own_readable = false;
+};
+
+/// Sets the writer's format and -c's currency; false when the format cannot
+/// write the currency.
+bool set_writer(price_writer& writer, format chosen, text_view currency);
+/// The line of a price at out (line_room bytes), in the price's own currency
+/// or, without one, -c's; its length, or -1 with the reason in why.
+int make_price_line(price_writer& writer, const quote& q, byte* out, written& why);
+/// The currency that a price's line is written in, as make_price_line
+/// writes it (without quotes): a price's key beside its date and symbol.
+text_view written_currency(price_writer& writer, const quote& q);
+/// The line of a price at out (line_room bytes), or -1 once the run has
+/// told why it is not written: make_price_line, with the refusal told as a
+/// line that gave no price.
+int price_line(price_writer& writer, quote_run& run, const quote& q, byte* out);
+/// The symbol as the line of the format holds it, without quotes: beancount
+/// upper-cases it.  At out (quote_symbol_limit bytes); its length.
+int written_symbol(const price_writer& writer, const quote& q, byte* out);
 
 }  // namespace pricedb

@@ -13,9 +13,10 @@
 // program that reads prices by date: the suite's quote listings and
 // !PICKED ("IBM","12/21/26","40 13/16",...), plain CSV with the symbol
 // first, and the daily-history downloads whose header names the columns
-// (Date,Open,High,Low,Close,... parted by commas, ";" or tabs).  It is
-// given one line at a time and keeps what it needs of the file between
-// lines; it allocates nothing.
+// (Date,Open,High,Low,Close,... parted by commas, ";" or tabs), and the
+// price directives of price files and journals (P 2026-12-21 IBM 150.25
+// USD, 2026-12-21 price IBM 150.25 USD).  It is given one line at a time
+// and keeps what it needs of the file between lines; it allocates nothing.
 
 /// A symbol that a quote file gives is at most this long.
 inline constexpr int quote_symbol_limit = 32;
@@ -41,6 +42,8 @@ enum class quote_fault : byte {
     zero_denominator,  // 12 3/0
     long_price,        // past price_whole_limit whole digits or price_decimals_limit decimals
     ambiguous_comma,   // 1,234 where a comma may be a decimal comma: 1234 or 1.234
+    not_directive,     // in a file of price directives, a line that is none (nor a comment)
+    long_currency,     // a price's currency longer than quote_symbol_limit
     too_many_fields,   // more fields than the header names, or 1,234.50 outside quotes
     // The first line names columns, but not those a price needs.
     no_date_column,    // a price column but no date column, and no default date
@@ -90,6 +93,9 @@ struct quote_file {
     quote_fault fault;
     bstring<quote_field_room> fault_text;
     bool fault_text_cut;  // the field was longer than fault_text
+    // A line's date fell below that of the line before it with a date (the
+    // lines' dates, whether or not they gave a price).
+    bool dates_fell;
 
     /// The reader's own: no tool reads or sets it.
     struct working_state {
@@ -115,10 +121,21 @@ struct quote_file {
         bool last_date_good;
         std::chrono::year_month_day last_date;
         bstring<10> last_date_text;
+        // The date of the line read last that had one, for dates_fell.
+        bool dated;
+        std::chrono::year_month_day previous_date;
         // Fields whose quotes had to be taken out are put together here: the
         // symbol, the date, the price, any other.
         byte field_room[4][quote_field_room];
         int64_t fault_count;  // lines that gave no price
+        // Lines passed over in silence other than empty lines, headers and
+        // the end marker: comments, and a journal's other lines.
+        int64_t silent_lines;
+        // Whether the file is one of quote lines, of price directives or a
+        // journal (directives.cpp), and whether a journal's comment block
+        // is open.
+        byte directives;
+        bool in_comment_block;
     } reader;
 };
 
@@ -140,14 +157,19 @@ void date_to_text(std::chrono::year_month_day date, bstring<10>& text);
 /// fault when it is no price.
 quote_fault read_quote_price(text_view text, bstring<price_text_limit>& price_text, double& value,
                              decimal_mark mark = decimal_mark::point);
-/// The symbol of a file that carries none: its base name up to the first ".",
-/// upper-cased (ibm.us.csv gives IBM); empty when that is empty or too long.
+/// The symbol of a file that carries none: its base name up to the first
+/// ".", blank or "(", a leading "." passed over, upper-cased (ibm.us.csv,
+/// "IBM (1).csv" and "ibm 2.csv" give IBM); empty when that is empty or too
+/// long.
 void symbol_from_name(text_view name, bstring<quote_symbol_limit>& symbol);
 /// Begins reading a file: its name (empty for standard input), the symbol
 /// given for files without a symbol column (empty for none: the file's name
 /// gives it then) and the date of lines without one (nullptr for none).
 void begin_quote_file(quote_file& file, text_view name, text_view symbol,
                       const std::chrono::year_month_day* default_date);
+/// Reads the file begun as a file of price directives and comments, whatever
+/// its name: any other line gives no price (quote_fault::not_directive).
+void take_as_price_file(quote_file& file);
 /// The characters of a line that read_quote_line is given can be read this far
 /// from its start, past its end too: a line of next_line.
 inline constexpr int quote_line_reach = line_reach;
@@ -196,11 +218,30 @@ struct quote_run {
 
 /// Begins a run over count files named by names.
 void begin_quote_run(quote_run& run, const quote_options& options, int count, char** names);
+/// The same for a first pass over the files, which tells nothing: their
+/// lines are read as the run that tells will read them.
+void begin_silent_quote_run(quote_run& run, const quote_options& options, int count,
+                            char** names);
 /// The next price of the run's files, in their order: true with it in q;
 /// false once the last file is read.
 bool next_quote(quote_run& run, quote& q);
 /// Tells why the tool cannot take the price that next_quote gave last
-/// ("FILE:LINE: REASON: "FIELD""), as a line that gave no price.
-void refuse_quote(quote_run& run, text_view reason, text_view field);
-/// The run's exit status so far: 0, or 1 when a file could not be read.
+/// ("FILE:LINE: REASON: "FIELD""), as a line that gave no price.  A reason
+/// for_symbol whose symbol every line of the file has (its name's, or -s)
+/// is told once for the file, which is read no further.
+void refuse_quote(quote_run& run, text_view reason, text_view field, bool for_symbol = false);
+/// The run's exit status so far: 0, or 1 when a file could not be read or
+/// gave no price though it held lines other than headers, empty lines and
+/// the end marker.
 int quote_run_status(const quote_run& run);
+/// True when a date of the file that the run reads fell below that of a line
+/// before it (quote_file::dates_fell).
+bool quote_dates_fell(const quote_run& run);
+/// Leaves the run where it stands: the file open is closed, and nothing
+/// more is read or told.  A run read to its end needs it not.
+void leave_quote_run(quote_run& run);
+/// Reads the file that gave the last price again, from its first line, for
+/// a tool that must take back what it made of it: the lines before that
+/// price are not told again, and its count of lines that gave no price goes
+/// on.
+void read_file_again(quote_run& run);

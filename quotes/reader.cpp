@@ -222,7 +222,8 @@ void take_header(quote_file& file, text_view line, byte separator, const named_c
     file.reader.mark = separator == ',' ? decimal_mark::point : decimal_mark::point_or_comma;
     file.reader.date_column = named.column[date_kind];
     file.reader.price_column = named.column[price_kind];
-    file.reader.symbol_column = named.column[symbol_kind];
+    // -s names the symbol of every line, over the file's own column too.
+    file.reader.symbol_column = file.reader.symbol_given ? -1 : named.column[symbol_kind];
     int last = -1;
     for (int column : named.column)
         last = column > last ? column : last;
@@ -385,6 +386,7 @@ bool has_field_past_header(const quote_file& file, text_view line, int pos, int 
         if (!file.reader.has_default_date)
             return fault(file, quote_fault::no_date, nullptr);
         q.date = file.reader.default_date;
+        note_date(file, q.date);
         date_to_text(q.date, q.date_text);
     } else if (!field_date(file, date, q)) {
         return fault(file, quote_fault::bad_date, &date);
@@ -427,8 +429,10 @@ bool date_of_field(quote_file& file, text_view field, quote& q) {
         return file.reader.last_date_good;
     }
     bool good = read_quote_date(field, q.date);
-    if (good)
+    if (good) {
         date_to_text(q.date, q.date_text);
+        note_date(file, q.date);
+    }
     if (n <= date_field_kept) {
         std::memcpy(file.reader.last_date_chars, field.chars, date_field_kept);
         file.reader.last_date_length = n;
@@ -439,12 +443,26 @@ bool date_of_field(quote_file& file, text_view field, quote& q) {
     return good;
 }
 
+void note_date(quote_file& file, year_month_day date) {
+    file.dates_fell = file.dates_fell || (file.reader.dated && date < file.reader.previous_date);
+    file.reader.previous_date = date;
+    file.reader.dated = true;
+}
+
+bool symbol_of_every_line(const quote_file& file) { return file.reader.symbol_column < 0; }
+
 void symbol_from_name(text_view name, bstring<quote_symbol_limit>& symbol) {
     int start = name.length;
     while (start > 0 && name.chars[start - 1] != '/')
         --start;
+    // A hidden file's point is no end; a blank or "(" ends the symbol of a
+    // browser's second download (IBM (1).csv) or a site's long name (SPX
+    // Historical Data.csv).
+    if (start < name.length && name.chars[start] == '.')
+        ++start;
     int end = start;
-    while (end < name.length && name.chars[end] != '.')
+    while (end < name.length && name.chars[end] != '.' && name.chars[end] != '(' &&
+           !is_blank(name.chars[end]))
         ++end;
     symbol.at[0] = 0;
     if (end - start > quote_symbol_limit)
@@ -472,7 +490,7 @@ void begin_quote_file(quote_file& file, text_view name, text_view symbol,
     file.reader.separator = ',';
     file.reader.mark = decimal_mark::point;
     file.reader.usual_shape = true;
-    file.reader.symbol_column = 0;
+    file.reader.symbol_column = file.reader.symbol_given ? -1 : 0;
     file.reader.date_column = 1;
     file.reader.price_column = 2;
     file.reader.last_column = 2;
@@ -482,7 +500,11 @@ void begin_quote_file(quote_file& file, text_view name, text_view symbol,
     file.fault = quote_fault::none;
     file.fault_text.at[0] = 0;
     file.fault_text_cut = false;
+    file.dates_fell = false;
+    file.reader.dated = false;
     file.reader.fault_count = 0;
+    file.reader.silent_lines = 0;
+    begin_directives(file, name);
 }
 
 namespace {
@@ -500,7 +522,10 @@ bool read_other_line(quote_file& file, text_view& line, bool whole, quote& q, qu
     } else if (line.length == 0 || (is_blank(line.chars[0]) && is_empty_line(line))) {
         kind = quote_kind::passed;
     } else if (!file.started) {
-        kind = read_first_line(file, line, q);
+        kind = begins_directives(file, line) ? read_directive_line(file, line, q)
+                                             : read_first_line(file, line, q);
+    } else if (file.reader.directives != 0) {
+        kind = read_directive_line(file, line, q);
     } else if (file.header && line.length <= file.reader.header_length + 3 &&
                is_header_again(file, line)) {
         kind = quote_kind::passed;
@@ -556,6 +581,10 @@ const char* quote_fault_text(quote_fault fault) {
             return "price past 12 whole digits or 30 decimals";
         case quote_fault::ambiguous_comma:
             return "a comma that may mark thousands or decimals";
+        case quote_fault::not_directive:
+            return "not a price directive";
+        case quote_fault::long_currency:
+            return "currency longer than 32 characters";
         case quote_fault::too_many_fields:
             return "more fields than the header names (a price with a thousands comma outside "
                    "quotes?)";

@@ -9,6 +9,15 @@
 
 /// A blank of a quote file: a space or a tab.
 inline bool is_blank(byte c) { return c == ' ' || c == '\t'; }
+/// The text without the blanks around it.
+inline text_view trimmed(text_view s) {
+    int from = 0, to = s.length;
+    while (from < to && is_blank(s.chars[from]))
+        ++from;
+    while (to > from && is_blank(s.chars[to - 1]))
+        --to;
+    return text_view(s.chars + from, to - from);
+}
 /// A to Z become a to z; every other code stays.
 inline byte char_downcase(byte c) { return c >= 'A' && c <= 'Z' ? static_cast<byte>(c + 32) : c; }
 /// True when s is word (written in lower case), letter case aside.
@@ -47,6 +56,10 @@ bool read_usual_quote_line(quote_file& file, text_view line, quote& q);
 /// start: the one the file's last date field gave when the field is the
 /// same, else read anew (and kept when the field has up to 16 characters).
 bool date_of_field(quote_file& file, text_view field, quote& q);
+
+/// A line's date was read anew (not the same as the last date field):
+/// whether it fell below the one before goes into file.dates_fell.
+void note_date(quote_file& file, std::chrono::year_month_day date);
 
 /// read_quote_line by the rule alone, without the fast way: the plain rule
 /// that the fast way is held to.
@@ -95,3 +108,20 @@ inline constexpr int quote_faults_told = 10;
 bool count_quote_fault(quote_file& file, bool quiet);
 /// The file's lines that gave no price and whose reason was not told.
 int64_t untold_quote_faults(const quote_file& file, bool quiet);
+
+/// True when every price of the file has its own symbol (its name's, or
+/// -s): the file has no symbol column and holds no price directives.
+bool symbol_of_every_line(const quote_file& file);
+
+/// Begins a file's price directives: a file named as a journal (.journal,
+/// .ledger, .hledger, .dat, .beancount, .bean) is one whatever it holds.
+void begin_directives(quote_file& file, text_view name);
+/// True when the file's first line (not empty, whole) begins a file of
+/// price directives or a journal: the file is one by its name, or the line
+/// is a price directive or a comment.  Its other lines are read as such
+/// when file.reader.directives is not 0.
+[[gnu::noinline]] bool begins_directives(quote_file& file, text_view line);
+/// Reads such a line: a price, a comment or other line passed over, or a
+/// fault.  Kept out of the loops over the usual quote lines, which it would
+/// only make larger (bench/run's pricedb and pricechart rows).
+[[gnu::noinline]] quote_kind read_directive_line(quote_file& file, text_view line, quote& q);

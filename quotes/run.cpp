@@ -1,6 +1,7 @@
 // The run of a tool over quote files: the options every such tool takes,
 // each file read through the reader, and the messages about the files.
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "reader_internal.h"
@@ -23,6 +24,14 @@ struct run_state {
     bool reading;    // a file is open
     text_view name = text_view(nullptr, 0);  // the open file's, as the command line gives it
     int status;
+    // Of the open file: the prices given, those the tool refused, and
+    // whether it was left (a failure or a refusal of every line was told).
+    int64_t prices;
+    int64_t refused;
+    bool left;
+    // Read again: the lines up to this one were told the first time.
+    int64_t told_through;
+    bool silent;  // a first pass over a file: nothing is told
 };
 
 static_assert(sizeof(run_state) <= quote_run_room, "a run's state is too large for its room");
@@ -36,22 +45,28 @@ const run_state& state_of(const quote_run& run) {
 char standard_input_name[] = "-";
 char* standard_input_names[] = {standard_input_name};
 
+// A message of the run, unless it is a silent one.
+void say(const run_state& r, std::initializer_list<text_view> parts) {
+    if (!r.silent)
+        tell(parts);
+}
+
 // "NAME:LINE: " as a message begins it; the line's number is put in number.
-void tell_at(text_view name, int64_t line, bstring<20>& number, text_view reason, text_view field,
-             bool cut) {
+void tell_at(const run_state& r, int64_t line, bstring<20>& number, text_view reason,
+             text_view field, bool cut) {
     int_to_text(line, 0, number);
     if (field.length == 0)
-        tell({name, ":", number, ": ", reason});
+        say(r, {r.name, ":", number, ": ", reason});
     else
-        tell({name, ":", number, ": ", reason, ": \"", field, cut ? "...\"" : "\""});
+        say(r, {r.name, ":", number, ": ", reason, ": \"", field, cut ? "...\"" : "\""});
 }
 
 // The reason of the line read last, when it is one of those to tell.
 void tell_fault(run_state& r, text_view reason, text_view field, bool cut) {
-    if (!count_quote_fault(r.file, r.options.quiet))
+    if (r.file.line_number <= r.told_through || !count_quote_fault(r.file, r.options.quiet))
         return;
     bstring<20> number;
-    tell_at(r.name, r.file.line_number, number, reason, field, cut);
+    tell_at(r, r.file.line_number, number, reason, field, cut);
 }
 
 // A failure of the file pending: told with the system's text, and taken.
@@ -60,7 +75,7 @@ bool told_failure(run_state& r) {
         return false;
     const char* failure = io_failure_text();
     io_result();  // nothing is written while a failure is pending
-    tell({r.name, ": ", whole_text(failure)});
+    say(r, {r.name, ": ", whole_text(failure)});
     r.status = 1;
     return true;
 }
@@ -86,25 +101,38 @@ bool text_after_ctrl_z(run_state& r) {
 // The ends of a file, its opening and what a line without a price says
 // are kept out of the usual line's way (bench/run's pricedb row, where the
 // run is built into one loop).
+// A file of lines that gave no price at all is a failure: a header alone,
+// empty lines and the end marker (a !PICKED of no stock) are not.
+void tell_no_price(run_state& r) {
+    bool held_lines = r.prices > 0 || r.file.reader.fault_count > 0 || r.file.reader.silent_lines > 0;
+    if (r.left || r.prices > r.refused || !held_lines)
+        return;
+    say(r, {r.name, ": no line gave a price"});
+    r.status = 1;
+}
+
 [[gnu::noinline]] void end_file(run_state& r) {
-    told_failure(r);
+    if (told_failure(r))
+        r.left = true;
     if (nul_read(r.input)) {
-        tell({r.name, ": not a text file"});
+        say(r, {r.name, ": not a text file"});
         r.status = 1;
+        r.left = true;
     } else if (r.file.header && text_after_ctrl_z(r)) {
         // The Ctrl-Z stands on the last line read, or on the next one.
         bool on_last = r.last_end == line_end::none && r.file.line_number > 0;
         bstring<20> number;
-        tell_at(r.name, r.file.line_number + (on_last ? 0 : 1), number,
+        tell_at(r, r.file.line_number + (on_last ? 0 : 1), number,
                 "a Ctrl-Z ends the file here", "", false);
     }
     int64_t untold = untold_quote_faults(r.file, r.options.quiet);
     if (untold > 0) {
         bstring<20> number;
         int_to_text(untold, 0, number);
-        tell({r.name, ": ", number, r.options.quiet ? " line" : " more line",
+        say(r, {r.name, ": ", number, r.options.quiet ? " line" : " more line",
               untold == 1 ? " gave no price" : "s gave no price"});
     }
+    tell_no_price(r);
     close_file(r.input);
     io_result();
     r.reading = false;
@@ -129,7 +157,7 @@ void begin_text(run_state& r) {
     const char* argument = r.names[r.next++];
     r.name = whole_text(argument);
     if (r.name.length > name_limit) {
-        tell({r.name, ": file name longer than 255 characters"});
+        say(r, {r.name, ": file name longer than 255 characters"});
         r.status = 1;
         return false;
     }
@@ -140,6 +168,9 @@ void begin_text(run_state& r) {
     begin_quote_file(r.file, path, r.options.symbol, r.options.has_date ? &r.options.date : nullptr);
     r.reading = true;
     r.last_end = line_end::none;
+    r.prices = r.refused = 0;
+    r.left = false;
+    r.told_through = 0;
     begin_text(r);
     return true;
 }
@@ -151,11 +182,11 @@ void tell_unreadable_header(run_state& r) {
     int_to_text(r.file.line_number, 0, number);
     text_view reason = whole_text(quote_fault_text(r.file.fault));
     if (r.file.fault == quote_fault::date_needed) {
-        tell({r.name, ":", number, ": ", reason});
+        say(r, {r.name, ":", number, ": ", reason});
         return;
     }
     byte names[quote_header_room];
-    tell({r.name, ":", number, ": ", reason, ": ",
+    say(r, {r.name, ":", number, ": ", reason, ": ",
           text_view(names, header_names(r.file, names, sizeof names))});
 }
 
@@ -167,18 +198,20 @@ void tell_unreadable_header(run_state& r) {
                        r.file.fault_text_cut);
             return true;
         case quote_kind::named:
-            if (!r.options.quiet)
-                tell({r.name, ": symbol ", r.file.own_symbol, ", from the file's name"});
+            if (!r.options.quiet && r.file.line_number > r.told_through)
+                say(r, {r.name, ": symbol ", r.file.own_symbol, ", from the file's name"});
             return true;
         case quote_kind::unreadable:
             tell_unreadable_header(r);
             r.status = 1;
+            r.left = true;
             return false;
         case quote_kind::unnamed: {
             bstring<20> number;
-            tell_at(r.name, r.file.line_number, number, "no symbol column: give the symbol with -s",
+            tell_at(r, r.file.line_number, number, "no symbol column: give the symbol with -s",
                     "", false);
             r.status = 1;
+            r.left = true;
             return false;
         }
         case quote_kind::price:
@@ -224,6 +257,13 @@ void begin_quote_run(quote_run& run, const quote_options& options, int count, ch
     r.next = 0;
     r.reading = false;
     r.status = 0;
+    r.silent = false;
+}
+
+void begin_silent_quote_run(quote_run& run, const quote_options& options, int count,
+                            char** names) {
+    begin_quote_run(run, options, count, names);
+    state_of(run).silent = true;
 }
 
 // Performance-critical: every price of pricedb and pricechart comes this
@@ -244,15 +284,54 @@ bool next_quote(quote_run& run, quote& q) {
         }
         r.last_end = line.end;
         quote_kind kind = read_quote_line(r.file, line.text, line.whole, q);
-        if (kind == quote_kind::price)
+        if (kind == quote_kind::price) {
+            ++r.prices;
             return true;
+        }
         if (!told_line(r, kind))
             end_file(r);
     }
 }
 
-void refuse_quote(quote_run& run, text_view reason, text_view field) {
-    tell_fault(state_of(run), reason, field, false);
+void refuse_quote(quote_run& run, text_view reason, text_view field, bool for_symbol) {
+    run_state& r = state_of(run);
+    ++r.refused;
+    if (!for_symbol || !symbol_of_every_line(r.file)) {
+        tell_fault(r, reason, field, false);
+        return;
+    }
+    // One message in place of one a line: each would say the same.
+    say(r, {r.name, ": ", reason, ": \"", field, "\", the symbol of every line: give -s SYMBOL"});
+    r.status = 1;
+    r.left = true;
+    end_file(r);
 }
 
 int quote_run_status(const quote_run& run) { return state_of(run).status; }
+
+bool quote_dates_fell(const quote_run& run) { return state_of(run).file.dates_fell; }
+
+void leave_quote_run(quote_run& run) {
+    run_state& r = state_of(run);
+    if (r.reading) {
+        close_file(r.input);
+        io_result();
+        r.reading = false;
+    }
+    r.next = r.count;
+}
+
+void read_file_again(quote_run& run) {
+    run_state& r = state_of(run);
+    if (!r.reading)
+        return;
+    int64_t told = r.file.line_number - 1, faults = r.file.reader.fault_count;
+    close_file(r.input);
+    io_result();
+    r.reading = false;
+    --r.next;
+    if (!open_next_file(r))
+        return;
+    r.told_through = told;
+    r.file.reader.fault_count = faults;
+}

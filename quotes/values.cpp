@@ -17,15 +17,6 @@ constexpr int first_year = 1400;
 
 bool is_digit(byte c) { return c >= '0' && c <= '9'; }
 
-text_view trimmed(text_view s) {
-    int from = 0, to = s.length;
-    while (from < to && is_blank(s.chars[from]))
-        ++from;
-    while (to > from && is_blank(s.chars[to - 1]))
-        --to;
-    return text_view(s.chars + from, to - from);
-}
-
 // A cursor over a text: the reading functions below move it and say
 // whether what they looked for stood there.
 struct scan {

@@ -13,7 +13,13 @@ Files written beside this script:
   HOLDINGS.TXT  holdings with purchase and current value columns
   quotes.csv    plain CSV as published today, decimal prices
   ibm.us.csv    a daily-history download of one stock, with a header
+  holdings.journal  the holdings as a journal of purchases, for hledger
+                and ledger, valued at the prices that pricedb keeps
   README        what each file is
+
+The files describe one market: a stock's close on a date is the same in
+every file that lists it (IBM's of 2026-12-21 is 40 13/16 in QUOTES.TXT,
+HISTORY.TXT, quotes.csv and ibm.us.csv alike).
 """
 
 import datetime
@@ -96,13 +102,11 @@ HOLDING_SHARES = [
 ]
 
 CSV_SYMBOLS = ["B", "GE", "IBM", "KO", "T"]
-CSV_STARTS = {"GE": 17105, "IBM": 15025, "KO": 6318, "T": 2244}
 # B, the symbol outside the portfolio, is fixed by hand: it crosses 100
-# dollars and holds one price for two days. Prices in cents.
-CSV_FIXED = {
-    "B": [9712, 9750, 9688, 9725, 9810, 9810, 9875, 9940, 9915, 9985,
-          10030, 10105, 10060, 10125, 10190],
-}
+# dollars and holds one price for two days; its last is its close in the
+# listing. Prices in 32nds of a dollar.
+B_SERIES = [x * 4 for x in (778, 780, 775, 778, 785, 785, 790, 795, 793, 799,
+                            802, 808, 805, 810, 815)]
 
 # Letter weights that make the made-up names look like ticker symbols rather
 # than noise: frequent letters often, Q X Z J rarely.
@@ -263,7 +267,8 @@ def check_history(series):
 
 
 def make_quotes(series):
-    """Today's listing: the history stocks at their last history price."""
+    """Today's listing: the history stocks at their last history price, B
+    at its own series' last."""
     lines = []
     prices = {}
     for name in listing_names():
@@ -273,6 +278,9 @@ def make_quotes(series):
         else:
             price = random_price()
             change = random_change(price)
+        if name == "B":
+            # Drawn all the same, so that the stocks after B stay as they were.
+            price, change = B_SERIES[-1], B_SERIES[-1] - B_SERIES[-2]
         prices[name] = price
         lines.append(quote_line(name, QUOTE_DATE, price, change,
                                 random_volume()))
@@ -281,13 +289,15 @@ def make_quotes(series):
 
 def make_holdings(prices):
     """Holdings with the purchase value in columns 28-33, the current value
-    in columns 39-44; the current values come from today's listing."""
+    in columns 39-44; the current values come from today's listing.  The
+    lines, and each holding's name, shares, day and cost."""
     lines = [
         "HOLDINGS AT CLOSE %s" % us_date(QUOTE_DATE),
         "%-7s%7s  %-8s   %6s     %6s" % ("Stock", "Shares", "Bought",
                                           "  Cost", " Value"),
     ]
     cost_total = value_total = 0
+    holdings = []
     for name, shares, bought in HOLDING_SHARES:
         value = (shares * prices[name] + 16) // 32
         # Bought between 30 percent cheaper and 12 percent dearer.
@@ -297,58 +307,107 @@ def make_holdings(prices):
         assert 0 < cost <= 999999 and 0 < value <= 999999
         lines.append("%-7s%7d  %-8s   %6d     %6d"
                      % (name, shares, us_date(bought), cost, value))
+        holdings.append((name, shares, bought, cost))
     assert value_total > cost_total, "the sample totals must show a gain"
-    return lines
+    return lines, holdings
 
 
-def make_csv():
-    """Plain CSV: symbol first, ISO dates, decimal prices in cents."""
+# The days before the history's first are drawn backwards from it, by a
+# generator of their own, so that the other files stay as they were before
+# the market was one.
+MARKET_RNG = Lcg(20261208)
+DOWNLOAD_DAYS = 35
+
+
+def market_series(series):
+    """Each stock's closes in 32nds, from the first trading day a file of
+    them needs to QUOTE_DATE: the history's days, the days before drawn
+    backwards."""
+    market = {"B": B_SERIES}
+    for name, days in (("GE", CSV_DAYS), ("IBM", DOWNLOAD_DAYS),
+                       ("KO", CSV_DAYS), ("T", CSV_DAYS)):
+        closes = list(series[name])
+        while len(closes) < days:
+            step = MARKET_RNG.weighted([(-8, 2), (-4, 5), (-2, 3), (0, 3),
+                                        (2, 3), (4, 5), (8, 2)])
+            closes.insert(0, max(closes[0] - step, 32))
+        market[name] = closes
+    return market
+
+
+def decimal_text(thirty_seconds):
+    """An amount in 32nds as an exact decimal, at least two decimals:
+    40.8125, 93.125, 38.00."""
+    whole, rest = divmod(thirty_seconds, 32)
+    decimals = "%05d" % (rest * 3125)
+    decimals = decimals.rstrip("0").ljust(2, "0")
+    return "%d.%s" % (whole, decimals)
+
+
+def make_csv(market):
+    """Plain CSV: symbol first, ISO dates, the market's closes as decimals."""
     days = trading_days(CSV_FIRST_DAY, CSV_DAYS)
+    assert days[-1] == QUOTE_DATE
     lines = ["symbol,date,price"]
     for symbol in CSV_SYMBOLS:
-        if symbol in CSV_FIXED:
-            series = CSV_FIXED[symbol]
-        else:
-            series = [CSV_STARTS[symbol]]
-            for _ in range(CSV_DAYS - 1):
-                per_mille = RNG.weighted([(-15, 2), (-8, 4), (-3, 5), (0, 2),
-                                          (3, 5), (8, 4), (15, 2)])
-                series.append(series[-1] + series[-1] * per_mille // 1000)
-        for day, cents in zip(days, series):
-            lines.append("%s,%s,%d.%02d" % (symbol, day.isoformat(),
-                                             cents // 100, cents % 100))
+        for day, close in zip(days, market[symbol][-CSV_DAYS:]):
+            lines.append("%s,%s,%s" % (symbol, day.isoformat(),
+                                       decimal_text(close)))
     return lines
 
 
-# The download draws from a generator of its own, so that the other files
-# stay as they were before it was added.
+# The download's other columns draw from a generator of their own.
 DOWNLOAD_RNG = Lcg(20261221)
-DOWNLOAD_LAST_DAY = QUOTE_DATE
-DOWNLOAD_DAYS = 35
-DOWNLOAD_START = 14460  # IBM's first close, in cents
 
 
-def make_download():
+def make_download(market):
     """A daily-history download as the common sites give it: a header that
     names the columns, one line per trading day in date order, decimal
-    prices, the close adjusted for dividends a little below the close."""
+    prices (the market's closes, exact), the close adjusted for dividends a
+    little below the close."""
     lines = ["Date,Open,High,Low,Close,Adj Close,Volume"]
-    close = DOWNLOAD_START
-    for day in trading_days_ending(DOWNLOAD_LAST_DAY, DOWNLOAD_DAYS):
-        opening = close + DOWNLOAD_RNG.between(-120, 120)
-        close = opening + DOWNLOAD_RNG.between(-250, 250)
-        high = max(opening, close) + DOWNLOAD_RNG.between(0, 150)
-        low = min(opening, close) - DOWNLOAD_RNG.between(0, 150)
-        adjusted = close * 985 // 1000
+    closes = market["IBM"]
+    days = trading_days_ending(QUOTE_DATE, DOWNLOAD_DAYS)
+    before = closes[0]
+    for day, close in zip(days, closes):
+        opening = max(before + DOWNLOAD_RNG.between(-4, 4), 1)
+        high = max(opening, close) + DOWNLOAD_RNG.between(0, 6)
+        low = max(min(opening, close) - DOWNLOAD_RNG.between(0, 6), 1)
+        adjusted = (close * 100 * 985 + 16000) // 32000  # cents
         volume = DOWNLOAD_RNG.between(2000, 9000) * 1000
         lines.append("%s,%s,%s,%s,%s,%s,%d" % (
-            day.isoformat(), cents_text(opening), cents_text(high),
-            cents_text(low), cents_text(close), cents_text(adjusted), volume))
+            day.isoformat(), decimal_text(opening), decimal_text(high),
+            decimal_text(low), decimal_text(close), cents_text(adjusted),
+            volume))
+        before = close
     return lines
 
 
 def cents_text(cents):
     return "%d.%02d" % (cents // 100, cents % 100)
+
+
+def make_holdings_journal(holdings):
+    """The holdings as a journal for hledger and ledger: each bought at its
+    cost on its day; valued at the prices that pricedb keeps in
+    prices.journal, which it includes."""
+    lines = [
+        "; The holdings of HOLDINGS.TXT, each bought at its cost on its day.",
+        "; Their value at the day's closes: pricedb -u prices.journal QUOTES.TXT,",
+        "; then hledger -f holdings.journal bal -V -e 2026-12-22 Assets:Stocks",
+        "include prices.journal",
+        "commodity 1,000.00 USD",
+        "",
+    ]
+    for name, shares, bought, cost in holdings:
+        lines += [
+            "%s Bought %s" % (bought.isoformat(), name),
+            "    Assets:Stocks:%-4s  %4d %s @@ %d.00 USD" % (name, shares, name,
+                                                          cost),
+            "    Assets:Cash",
+            "",
+        ]
+    return lines[:-1]
 
 
 README_LINES = [
@@ -372,30 +431,50 @@ README_LINES = [
     "ibm.us.csv    A daily-history download of IBM as the common sites",
     "              give it: Date,Open,High,Low,Close,Adj Close,Volume,",
     "              for pricedb, which takes the symbol from the name.",
+    "holdings.journal  The holdings of HOLDINGS.TXT as a journal of",
+    "              purchases for hledger and ledger; it includes the",
+    "              prices.journal that pricedb -u keeps.",
     "",
-    "All lines end with CR LF. generate.py makes every file here (this one",
+    "The files describe one market: a stock's close on a date is the same",
+    "in every file that lists it, so the journal is valued at the figures",
+    "that HOLDINGS.TXT shows.",
+    "",
+    "All lines end with CR LF, holdings.journal's with LF as the accounting",
+    "tools write them. generate.py makes every file here (this one",
     "included) from a fixed seed; run it with python3 samples/generate.py",
     "from the project root, or python3 generate.py from inside samples/.",
     "The tools rewrite HOLDINGS.TXT in place, so run them on a copy.",
 ]
 
 
-def write_lines(file_name, lines):
+def write_lines(file_name, lines, eol=EOL):
     for line in lines:
         assert "\r" not in line and "\n" not in line
     with open(os.path.join(OUT_DIR, file_name), "wb") as out:
-        out.write("".join(line + EOL for line in lines).encode("ascii"))
+        out.write("".join(line + eol for line in lines).encode("ascii"))
+
+
+def check_one_market(market, prices, series):
+    """A stock's close on a date is the same in every file."""
+    for name, closes in market.items():
+        assert closes[-1] == prices[name], name
+        if name in series:
+            assert closes[-HISTORY_DAYS:] == series[name], name
 
 
 def main():
     series, history = make_history()
     prices, quotes = make_quotes(series)
+    market = market_series(series)
+    check_one_market(market, prices, series)
+    holding_lines, holdings = make_holdings(prices)
     write_lines("RORORUDA", TICKER_LINES)
     write_lines("QUOTES.TXT", quotes)
     write_lines("HISTORY.TXT", history)
-    write_lines("HOLDINGS.TXT", make_holdings(prices))
-    write_lines("quotes.csv", make_csv())
-    write_lines("ibm.us.csv", make_download())
+    write_lines("HOLDINGS.TXT", holding_lines)
+    write_lines("quotes.csv", make_csv(market))
+    write_lines("ibm.us.csv", make_download(market))
+    write_lines("holdings.journal", make_holdings_journal(holdings), "\n")
     write_lines("README", README_LINES)
 
 

@@ -488,15 +488,7 @@ TEST(Backup, FailureAtEachStepOfTheCommitLeavesTheContentSomewhere) {
             dir.put("PORT.TXT", former);
             dir.put("PORT.bak", "older backup");
             harness::run_options traced;
-            traced.wrapper = {"/usr/bin/strace",
-                              "-f",
-                              "-qq",
-                              "-o",
-                              "/dev/null",
-                              "-e",
-                              "trace=fsync,link,linkat,rename,renameat,renameat2",
-                              "-e",
-                              "inject=" + c.inject};
+            traced.wrapper = harness::strace_injecting(c.inject);
             auto r = rewrite(dir, tool, "PORT.TXT", traced);
             std::string place = tool == "gaintotal" ? "0000:02B1." : "0000:028D.";
             std::string message =

@@ -525,6 +525,29 @@ TEST(Faults, FullDiskLeavesCompleteBlocksOfTheOutput) {
         check_case(c);
 }
 
+// A standard output that the shell opened with >> keeps what it held: the
+// failed write cuts back only the bytes of the run that make no complete
+// block, counted from where the file ends.
+TEST(Faults, FullDiskKeepsWhatAnAppendedOutputHeld) {
+    harness::scratch dir;
+    std::string earlier(5000, 'e');
+    dir.put("progress.log", earlier);
+    std::string listing, progress;
+    for (int i = 0; i < 400; ++i) {
+        listing += "\"IBM\",\"12/21/26\",\"40 13/16\",\"+3/8\",\"810\"\r\n";
+        progress += "\"IBM\"         \r\n";
+    }
+    dir.put("QUOTES", listing);
+    // The shell counts the limit in blocks of 512 bytes: 6144 in all, of which
+    // 1144 reach the file in the run; the 1024 of complete blocks stay, and
+    // the stop message follows them.
+    harness::shell_result r =
+        harness::shell(dir, "ulimit -f 12; todecimal QUOTES >> progress.log; echo \"status $?\"");
+    EXPECT_EQ(r.out, "status 101\n");
+    EXPECT_BYTES(earlier + progress.substr(0, 1024) + "Runtime error 101 at 0000:03E0.\r\n",
+                 dir.get("progress.log"));
+}
+
 // ---------------------------------------------------------------------------
 // Names that do not lead to a usable file
 

@@ -18,6 +18,7 @@
 
 namespace harness {
 
+
 scratch::scratch() {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern =
@@ -91,7 +92,8 @@ shell_result command_output(const std::string& command) {
 }  // namespace
 
 shell_result shell(const scratch& dir, const std::string& command) {
-    return command_output("cd '" + dir.path + "' && " + command + " 2>&1");
+    return command_output("cd '" + dir.path + "' && PATH='" + TOOLS_BIN_DIR + "':$PATH && { " +
+                          command + "\n} 2>&1");
 }
 
 bool installed(const char* program) {
@@ -187,6 +189,12 @@ run_result run(const scratch& dir, const std::string& tool, const std::vector<st
     unlink(out_path.c_str());
     return result;
 }
+
+std::vector<std::string> strace_injecting(const std::string& inject) {
+    return {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
+            "trace=fsync,link,linkat,rename,renameat,renameat2", "-e", "inject=" + inject};
+}
+
 
 std::string show(const std::string& bytes) {
     std::string s;

@@ -49,6 +49,10 @@ std::string tool_path(const std::string& tool);
 run_result run(const scratch& dir, const std::string& tool, const std::vector<std::string>& args,
                const run_options& options = {});
 
+/// The wrapper that runs a tool under strace, making the system calls of
+/// fsync, link and rename fail as inject says ("fsync:error=EIO").
+std::vector<std::string> strace_injecting(const std::string& inject);
+
 /// What a command of the shell gave: its standard output and error together,
 /// and its exit status.
 struct shell_result {
@@ -56,8 +60,9 @@ struct shell_result {
     int status = -1;
 };
 
-/// Runs a command of the shell in dir (for the real clients the tests read
-/// the tools' output with).
+/// Runs a command of the shell in dir, the built tools first on the PATH
+/// (for the real clients the tests read the tools' output with, and for
+/// pipelines of the tools).
 shell_result shell(const scratch& dir, const std::string& command);
 
 /// Whether the shell finds a program of that name.

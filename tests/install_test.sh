@@ -69,7 +69,7 @@ workflow() {
             run gaintotal.out "$bin/gaintotal" HOLDINGS.TXT
         fi
         if ready "$bin" pricedb; then
-            run pricedb.out sh -c "'$bin/pricedb' HISTORY.TXT ibm.us.csv >prices.journal"
+            run pricedb.out "$bin/pricedb" -u prices.journal HISTORY.TXT ibm.us.csv
         fi
         if ready "$bin" linecut; then
             cp RORORUDA NOTES.TXT

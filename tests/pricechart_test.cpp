@@ -202,6 +202,24 @@ TEST(Pricechart, EveryQuoteFormGivesItsSeries) {
     EXPECT_EQ(joined(description_of(r.out)), joined(described_series(all)));
 }
 
+// A price read with a currency other than -c's is a series of its own:
+// nothing is converted.
+TEST(Pricechart, EachSymbolAndCurrencyIsASeriesOfItsOwn) {
+    harness::scratch dir;
+    dir.put("prices.journal", quote_forms::lines({"P 2026-12-18 IBM 150 USD",
+                                                  "P 2026-12-18 IBM 140 EUR",
+                                                  "P 2026-12-21 IBM 151 USD",
+                                                  "P 2026-12-21 IBM 139 EUR"}));
+    auto r = run(dir, {"-t", "-w", "60", "prices.journal"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    size_t second = r.out.find('\n') + 1;
+    ASSERT_EQ(r.out.find('\n', second), r.out.size() - 1) << r.out;  // two lines
+    EXPECT_EQ(r.out.substr(0, 10), "IBM (USD) ");
+    EXPECT_NE(r.out.find("150.00 ->    $151.00 +0.67%\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(second, 10), "IBM (EUR) ");
+    EXPECT_NE(r.out.find("140.00 EUR -> 139.00 EUR -0.71%\n"), std::string::npos) << r.out;
+}
+
 struct message_case {
     const char* what;
     std::vector<std::pair<std::string, std::string>> files;  // put into the directory first
@@ -249,6 +267,14 @@ TEST(Pricechart, MessagesAndExitStatus) {
          "",
          1,
          "pricechart: .: Is a directory\nprices.svg\n",
+         true},
+        {"a file that gave no price fails: the others are charted",
+         {{"bad.csv", "IBM,x,1\n"}, {"q.csv", good}},
+         {"bad.csv", "q.csv"},
+         "",
+         1,
+         "pricechart: bad.csv:1: not a date: \"x\"\npricechart: bad.csv: no line gave a price\n"
+         "prices.svg\n",
          true},
         {"no line gave a price: nothing is written",
          {{"q.csv", "symbol,date,price\n\n"}},
@@ -527,12 +553,32 @@ TEST(Pricechart, AFailedWriteLeavesTheEarlierChart) {
     EXPECT_EQ(input.err, "pricechart: q.csv: is read as quotes: the chart would replace it\n");
     EXPECT_EQ(dir.get("q.csv"), "IBM,2026-12-21,150.25\nIBM,2026-12-22,151\n");
 
+    // On standard output a failed write leaves whole lines of the terminal's
+    // lines, and of a chart nothing: the file as it was when the run began.
+    std::string many;
+    for (int i = 0; i < 100; ++i)
+        many += "S" + std::to_string(i) + ",2026-12-21,1\nS" + std::to_string(i) + ",2026-12-22,2\n";
+    dir.put("many.csv", many);
+    auto lines_whole = run(dir, {"-q", "-t", "-w", "40", "many.csv"});
+    ASSERT_EQ(lines_whole.status, 0);
+    harness::run_options small_disk;
+    small_disk.file_size_limit = 1000;
+    auto cut = run(dir, {"-q", "-t", "-w", "40", "many.csv"}, small_disk);
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(cut.err, "pricechart: write error: File too large\n");
+    EXPECT_BYTES(lines_whole.out.substr(0, lines_whole.out.rfind('\n', 999) + 1), cut.out);
+    auto chart = run(dir, {"-q", "-o", "-", "many.csv"}, small_disk);
+    EXPECT_EQ(chart.status, 1);
+    EXPECT_EQ(chart.err, "pricechart: write error: File too large\n");
+    EXPECT_BYTES("", chart.out);
+    dir.put("many.csv", "");
+
     // No line with a price: the earlier chart stays too.
     dir.put("empty.csv", "");
     auto empty = run(dir, {"empty.csv"});
     EXPECT_EQ(empty.status, 1);
     EXPECT_EQ(dir.get("prices.svg"), "the earlier chart");
-    EXPECT_EQ(dir.names(), (lines{"empty.csv", "prices.svg", "q.csv"}));
+    EXPECT_EQ(dir.names(), (lines{"empty.csv", "many.csv", "prices.svg", "q.csv"}));
 }
 
 // The README shows the charts that script/demo makes of the bundled

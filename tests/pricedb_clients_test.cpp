@@ -4,9 +4,9 @@
 // the exact date and value that pricedb wrote.  bootstrap installs them
 // (script/bootstrap --tests); a missing one fails the test.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -103,25 +103,30 @@ std::vector<directive> hledger_reads(const harness::scratch& dir, const std::str
     return ledger_directives(r.out);
 }
 
-// ledger --price-db FILE prices, over a journal with one posting of each
-// commodity (ledger lists no commodity that only its price lines name);
-// --now after every date, as ledger leaves out prices dated after today.
-// ledger keeps one price a commodity and date: the later line.
-std::vector<directive> ledger_reads(const harness::scratch& dir, const std::string& file,
-                                    const std::vector<directive>& written) {
-    std::set<std::string> symbols;
+// The commodity of a directive as a posting names it: bare when made of
+// letters, else between double quotes.
+std::string posted(const std::string& symbol) {
+    bool letters = std::all_of(symbol.begin(), symbol.end(),
+                               [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+    return letters ? symbol : "\"" + symbol + "\"";
+}
+
+// A posting of each commodity of the directives: ledger lists no commodity
+// that only its price lines name.
+std::string postings_of(const std::vector<directive>& written) {
     std::string journal;
-    for (const auto& d : written) {
-        if (!symbols.insert(d.symbol).second)
-            continue;
-        bool letters = std::all_of(d.symbol.begin(), d.symbol.end(), [](char c) {
-            return std::isalpha(static_cast<unsigned char>(c));
-        });
-        journal += "2000-01-01 holding\n    Assets:Stock    1 " +
-                   (letters ? d.symbol : "\"" + d.symbol + "\"") + "\n    Equity\n\n";
-    }
-    dir.put("holdings.ledger", journal);
-    auto r = shell(dir, "ledger --args-only -f holdings.ledger --price-db " + file +
+    std::set<std::string> symbols;
+    for (const auto& d : written)
+        if (symbols.insert(d.symbol).second)
+            journal += "2000-01-01 holding\n    Assets:Stock    1 " + posted(d.symbol) +
+                       "\n    Equity\n\n";
+    return journal;
+}
+
+// ledger's prices of the files that its options name, --now after every
+// date, as ledger leaves out prices dated after today.
+std::vector<directive> ledger_prices(const harness::scratch& dir, const std::string& files) {
+    auto r = shell(dir, "ledger --args-only " + files +
                             " --now 9999-12-31 --date-format %Y-%m-%d --prices-format "
                             "'%(date)|%(display_account)|%(quantity(display_amount))|"
                             "%(commodity(display_amount))\\n' prices");
@@ -136,6 +141,14 @@ std::vector<directive> ledger_reads(const harness::scratch& dir, const std::stri
             ADD_FAILURE() << "ledger printed: " << line;
     }
     return all;
+}
+
+// ledger --price-db FILE prices, over a journal with one posting of each
+// commodity.  ledger keeps one price a commodity and date: the later line.
+std::vector<directive> ledger_reads(const harness::scratch& dir, const std::string& file,
+                                    const std::vector<directive>& written) {
+    dir.put("holdings.ledger", postings_of(written));
+    return ledger_prices(dir, "-f holdings.ledger --price-db " + file);
 }
 
 std::vector<directive> later_of_each_day(const std::vector<directive>& written) {
@@ -245,6 +258,108 @@ TEST(PricedbClients, ReadEveryDatePriceAndSymbolForm) {
     EXPECT_EQ(beancount_directives(beancount.out).size(), form.prices.size() - 1);
     EXPECT_BYTES("pricedb: forms.csv:36: symbol that beancount cannot read: \"T\"\n",
                  beancount.err);
+}
+
+// A journal that includes a file of prices and posts each commodity of it:
+// a file of prices alone shows nothing in ledger's or hledger's prices.
+void put_journal_including(const harness::scratch& dir, const std::string& prices,
+                           const std::vector<directive>& written) {
+    dir.put("main.journal", "include " + prices + "\n\n" + postings_of(written));
+}
+
+// What pricedb -u keeps is read by each client through a journal that
+// includes it, every price as pricedb wrote it; ledger's own pricedb output
+// of it, read by pricedb, gives the same prices again.
+TEST(PricedbClients, ReadTheFilesThatUpdateKeeps) {
+    for (const char* client : {"ledger", "hledger", "bean-check"})
+        ASSERT_TRUE(installed(client)) << client << " is missing: run script/bootstrap --tests";
+    harness::scratch dir;
+    const char* samples[] = {"QUOTES.TXT", "HISTORY.TXT", "quotes.csv", "ibm.us.csv"};
+    for (const char* name : samples)
+        dir.put(name, file_bytes(std::string(TOOLS_SAMPLES_DIR) + "/" + name));
+    auto forms = quote_forms::every_form();
+    dir.put(forms.name, forms.bytes);
+    std::string inputs = "QUOTES.TXT HISTORY.TXT quotes.csv ibm.us.csv forms.csv";
+    // Twice: the second run keeps what the first wrote.
+    for (int run = 0; run < 2; ++run) {
+        auto journal = shell(dir, "pricedb -q -u prices.journal " + inputs);
+        auto beancount = shell(dir, "pricedb -q -u prices.beancount " + inputs);
+        EXPECT_EQ(journal.status, 0) << journal.out;
+        EXPECT_EQ(beancount.status, 0) << beancount.out;
+    }
+    auto written = ledger_directives(dir.get("prices.journal"));
+    ASSERT_GT(written.size(), 3000u);
+    put_journal_including(dir, "prices.journal", written);
+    auto by_hledger = shell(dir, "LC_ALL=C.UTF-8 hledger -f main.journal prices");
+    EXPECT_EQ(by_hledger.status, 0) << by_hledger.out;
+    EXPECT_EQ(sorted(ledger_directives(by_hledger.out)), sorted(written));
+    EXPECT_EQ(sorted(ledger_prices(dir, "-f main.journal")), sorted(written));
+
+    auto ledger_db = shell(dir, "ledger --args-only -f main.journal --now 9999-12-31 pricedb");
+    ASSERT_EQ(ledger_db.status, 0) << ledger_db.out;
+    dir.put("ledger.db", ledger_db.out);
+    auto again = shell(dir, "pricedb ledger.db");
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(sorted(ledger_directives(again.out)), sorted(written));
+
+    auto written_for_beancount = beancount_directives(dir.get("prices.beancount"));
+    ASSERT_GT(written_for_beancount.size(), 3000u);
+    dir.put("main.beancount", "include \"prices.beancount\"\n");
+    EXPECT_EQ(sorted(beancount_reads(dir, "main.beancount")), sorted(written_for_beancount));
+}
+
+// The samples are one market: kept together, their prices replace none of
+// another, and the journal of the holdings is valued, by hledger and by
+// ledger, at the figures of HOLDINGS.TXT (to the unit, half up).
+TEST(PricedbClients, TheSampleHoldingsAreValuedAtTheirFigures) {
+    harness::scratch dir;
+    for (const char* name :
+         {"QUOTES.TXT", "HISTORY.TXT", "quotes.csv", "ibm.us.csv", "holdings.journal", "HOLDINGS.TXT"})
+        dir.put(name, file_bytes(std::string(TOOLS_SAMPLES_DIR) + "/" + name));
+    auto kept = shell(dir, "pricedb -u prices.journal QUOTES.TXT HISTORY.TXT quotes.csv ibm.us.csv");
+    EXPECT_EQ(kept.status, 0) << kept.out;
+    EXPECT_NE(kept.out.find(" added, 0 replaced, 0 kept\n"), std::string::npos) << kept.out;
+    std::map<std::string, long> figures;
+    for (const auto& line : split(dir.get("HOLDINGS.TXT"), '\n'))
+        if (line.size() >= 44 && std::isdigit(static_cast<unsigned char>(line[43])))
+            figures[line.substr(0, line.find(' '))] = std::stol(line.substr(38, 6));
+    ASSERT_EQ(figures.size(), 10u);
+    auto by_hledger = shell(dir, "hledger -f holdings.journal bal -V -e 2026-12-22 Assets:Stocks");
+    // ledger shows the exact values only as quantities.
+    auto by_ledger = shell(dir, "ledger --args-only -f holdings.journal bal -V --now 2026-12-21 "
+                                "--flat --no-total --balance-format "
+                                "'%(quantity(display_total)) %(account)\\n' Assets:Stocks");
+    for (const auto& [client, out] : {std::pair{"hledger", by_hledger.out}, {"ledger", by_ledger.out}}) {
+        std::map<std::string, long> values;
+        for (std::string line : split(out, '\n')) {
+            size_t account = line.find("Assets:Stocks:");
+            if (account == std::string::npos)
+                continue;
+            std::string amount;
+            for (char c : line.substr(0, account))
+                if (std::isdigit(static_cast<unsigned char>(c)) || c == '.')
+                    amount += c;
+            values[line.substr(account + 14)] = std::lround(std::stod(amount) + 1e-9);
+        }
+        EXPECT_EQ(values, figures) << client << ":\n" << out;
+    }
+}
+
+// A write that fails half way leaves whole lines: the next >> starts on a
+// line of its own, and every line is read as it was written.
+TEST(PricedbClients, AFailedWriteLeavesLinesThatAreReadAsWritten) {
+    harness::scratch dir;
+    dir.put("many.csv", quote_forms::many_prices(20000, ".25"));
+    dir.put("prices.journal", "P 2026-12-01 IBM 1.00 USD\n");
+    auto cut = shell(dir, "(ulimit -f 8; pricedb -q many.csv >>prices.journal); "
+                          "printf 'P 2026-12-22 SPY 700.00 USD\\n' >>prices.journal");
+    EXPECT_NE(cut.out.find("pricedb: write error: File too large"), std::string::npos) << cut.out;
+    std::string journal = dir.get("prices.journal");
+    auto written = ledger_directives(journal);
+    ASSERT_GT(written.size(), 10u);
+    EXPECT_EQ(written.back(), (directive{"SPY", "2026-12-22", "700", "USD"}));
+    EXPECT_EQ(sorted(hledger_reads(dir, "prices.journal")), sorted(written));
+    EXPECT_EQ(sorted(ledger_reads(dir, "prices.journal", written)), sorted(later_of_each_day(written)));
 }
 
 TEST(PricedbClients, ReadEveryShapeOfQuoteFile) {

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+
 #include "harness.h"
 #include "quote_forms.h"
 
@@ -21,10 +26,48 @@ harness::run_result run(const harness::scratch& dir, const std::vector<std::stri
     return harness::run(dir, "pricedb", args, options);
 }
 
+// pricedb with args and then a file of the given name and bytes, in a
+// directory of its own.
+harness::run_result run_on(const std::string& name, const std::string& bytes,
+                           std::vector<std::string> args) {
+    harness::scratch dir;
+    dir.put(name, bytes);
+    args.push_back(name);
+    return run(dir, args);
+}
+
 const std::string usage =
     "usage: pricedb [-f ledger|hledger|beancount|csv] [-c CURRENCY] [-s SYMBOL]\n"
     "               [-d DATE] [-q] [FILE ...]\n"
+    "       pricedb -u PRICES [-f FORMAT] [-c CURRENCY] [-s SYMBOL] [-d DATE] [-q]\n"
+    "               [FILE ...]\n"
     "       pricedb --help | --version\n";
+
+// A file's prices in the order pricedb writes them: as they stand when no
+// symbol's date falls, reversed when no date rises, else each symbol's
+// sorted by date (stable), the symbols in the order they first appear.
+std::vector<quote_forms::price> in_written_order(std::vector<quote_forms::price> prices) {
+    std::map<std::string, std::string> last;
+    std::vector<std::string> order;
+    bool rise = true, fall = true;
+    for (size_t i = 0; i < prices.size(); ++i) {
+        const auto& p = prices[i];
+        if (last.count(p.symbol) == 0)
+            order.push_back(p.symbol);
+        rise = rise && p.date >= last[p.symbol];
+        last[p.symbol] = p.date;
+        fall = fall && (i == 0 || p.date <= prices[i - 1].date);
+    }
+    if (rise)
+        return prices;
+    if (fall)
+        return {prices.rbegin(), prices.rend()};
+    std::stable_sort(prices.begin(), prices.end(), [&](const auto& a, const auto& b) {
+        auto rank = [&](const std::string& s) { return std::find(order.begin(), order.end(), s); };
+        return a.symbol != b.symbol ? rank(a.symbol) < rank(b.symbol) : a.date < b.date;
+    });
+    return prices;
+}
 
 std::string ledger_line(const quote_forms::price& p, const std::string& symbol) {
     return "P " + p.date + " " + symbol + " " + p.value + " USD\n";
@@ -63,11 +106,7 @@ TEST(Pricedb, EachFormatWritesItsDirectives) {
          "ko,2026-12-22,1234.50\n"},
     };
     for (const auto& c : cases) {
-        harness::scratch dir;
-        dir.put("q.csv", input);
-        std::vector<std::string> args = c.args;
-        args.push_back("q.csv");
-        auto r = run(dir, args);
+        auto r = run_on("q.csv", input, c.args);
         EXPECT_EQ(r.status, 0) << testing::PrintToString(c.args);
         EXPECT_BYTES(c.out, r.out) << testing::PrintToString(c.args);
         EXPECT_BYTES("", r.err) << testing::PrintToString(c.args);
@@ -82,7 +121,7 @@ TEST(Pricedb, ReadsEveryShapeOfQuoteFile) {
         args.push_back(form.name);
         auto r = run(dir, args);
         std::string expected;
-        for (const auto& p : form.prices)
+        for (const auto& p : in_written_order(form.prices))
             expected += ledger_line(
                 p, p.symbol.find('.') == std::string::npos ? p.symbol : "\"" + p.symbol + "\"");
         EXPECT_EQ(r.status, 0) << form.what;
@@ -103,11 +142,178 @@ TEST(Pricedb, WritesEveryDatePriceAndSymbolFormExactly) {
     dir.put(form.name, form.bytes);
     auto r = run(dir, {"-f", "csv", form.name});
     std::string expected = "symbol,date,price\n";
-    for (const auto& p : form.prices)
+    for (const auto& p : in_written_order(form.prices))
         expected += p.symbol + "," + p.date + "," + p.value + "\n";
     EXPECT_EQ(r.status, 0);
     EXPECT_BYTES(expected, r.out);
     EXPECT_BYTES("", r.err);
+}
+
+// What pricedb writes in each format, read again in that format, gives the
+// same lines byte for byte: every form and shape, and every kind of currency.
+TEST(Pricedb, WhatItWritesReadAgainGivesTheSameLines) {
+    std::vector<quote_forms::file_form> forms = quote_forms::shapes();
+    forms.push_back(quote_forms::every_form());
+    const std::vector<std::string> styles[] = {{},
+                                               {"-c", "$"},
+                                               {"-c", "EXI5"},
+                                               {"-f", "hledger", "-c", "EUR"},
+                                               {"-f", "beancount"},
+                                               {"-f", "csv"}};
+    for (const auto& style : styles) {
+        bool csv = style.size() > 1 && style[1] == "csv";
+        bool beancount = style.size() > 1 && style[1] == "beancount";
+        std::string again_name = csv ? "again.csv" : beancount ? "again.bean" : "again.txt";
+        for (const auto& form : forms) {
+            harness::scratch dir;
+            dir.put(form.name, form.bytes);
+            std::vector<std::string> args = style;
+            args.insert(args.end(), form.args.begin(), form.args.end());
+            args.push_back(form.name);
+            auto first = run(dir, args);
+            ASSERT_FALSE(first.out.empty()) << form.what;
+            dir.put(again_name, first.out);
+            std::vector<std::string> again_args = style;
+            again_args.push_back(again_name);
+            auto again = run(dir, again_args);
+            EXPECT_EQ(again.status, 0) << form.what << ": " << again.err;
+            EXPECT_BYTES(first.out, again.out) << testing::PrintToString(style) << form.what;
+            EXPECT_BYTES("", again.err) << form.what;
+        }
+    }
+}
+
+// A price read with a currency keeps it; -c names the currency of those
+// read without one.  CSV writes no currency: a price in another is told.
+TEST(Pricedb, APriceKeepsItsOwnCurrency) {
+    const std::string prices = quote_forms::lines({"P 2026-12-21 AA 1 USD", "P 2026-12-21 BB 2 EUR",
+                                                   "P 2026-12-21 CC $3", "P 2026-12-21 DD 4",
+                                                   "P 2026-12-21 EE 5 \"EXI5\""});
+    struct currency_case {
+        std::vector<std::string> args;
+        std::string out, err;
+    };
+    const currency_case cases[] = {
+        {{},
+         "P 2026-12-21 AA 1.00 USD\nP 2026-12-21 BB 2.00 EUR\nP 2026-12-21 CC $3.00\n"
+         "P 2026-12-21 DD 4.00 USD\nP 2026-12-21 EE 5.00 \"EXI5\"\n",
+         ""},
+        {{"-c", "EUR"},
+         "P 2026-12-21 AA 1.00 USD\nP 2026-12-21 BB 2.00 EUR\nP 2026-12-21 CC $3.00\n"
+         "P 2026-12-21 DD 4.00 EUR\nP 2026-12-21 EE 5.00 \"EXI5\"\n",
+         ""},
+        {{"-f", "beancount"},
+         "2026-12-21 price AA 1.00 USD\n2026-12-21 price BB 2.00 EUR\n"
+         "2026-12-21 price DD 4.00 USD\n2026-12-21 price EE 5.00 EXI5\n",
+         "pricedb: p.txt:3: currency that beancount cannot read: \"$\"\n"},
+        {{"-f", "csv"},
+         "symbol,date,price\nAA,2026-12-21,1.00\nDD,2026-12-21,4.00\n",
+         "pricedb: p.txt:2: currency other than -c's (USD): \"EUR\"\n"
+         "pricedb: p.txt:3: currency other than -c's (USD): \"$\"\n"
+         "pricedb: p.txt:5: currency other than -c's (USD): \"EXI5\"\n"},
+    };
+    for (const auto& c : cases) {
+        auto r = run_on("p.txt", prices, c.args);
+        EXPECT_EQ(r.status, 0) << testing::PrintToString(c.args);
+        EXPECT_BYTES(c.out, r.out) << testing::PrintToString(c.args);
+        EXPECT_BYTES(c.err, r.err) << testing::PrintToString(c.args);
+    }
+}
+
+// Each symbol's prices in date order, whichever way the output goes: to a
+// regular file, to a pipe, and from standard input (which is held).
+TEST(Pricedb, EachSymbolIsWrittenInDateOrder) {
+    struct order_case {
+        const char* what;
+        std::string name, bytes;
+        std::vector<std::string> csv;  // what -f csv writes after its header
+    };
+    const order_case cases[] = {
+        {"no symbol's date falls: the lines keep their order",
+         "grouped.csv",
+         lines({"B,2026-12-18,1", "B,2026-12-21,2", "A,2026-12-17,3", "A,2026-12-21,4",
+                "A,2026-12-21,5"}),
+         {"B,2026-12-18,1.00", "B,2026-12-21,2.00", "A,2026-12-17,3.00", "A,2026-12-21,4.00",
+          "A,2026-12-21,5.00"}},
+        {"newest first: reversed, the rows of a date ending on the latest",
+         "newest.csv",
+         lines({"symbol,date,price", "A,2026-12-21,5", "B,2026-12-21,6", "A,2026-12-18,4",
+                "A,2026-12-17,6", "A,2026-12-17,7", "B,2026-12-16,3"}),
+         {"B,2026-12-16,3.00", "A,2026-12-17,7.00", "A,2026-12-17,6.00", "A,2026-12-18,4.00",
+          "B,2026-12-21,6.00", "A,2026-12-21,5.00"}},
+        {"in neither order: each symbol sorted, stable, in order of first appearance",
+         "mixed.csv",
+         lines({"A,2026-12-21,1", "B,2026-12-21,5", "A,2026-12-18,2", "B,2026-12-22,6",
+                "A,2026-12-18,3", "C,2026-12-01,7"}),
+         {"A,2026-12-18,2.00", "A,2026-12-18,3.00", "A,2026-12-21,1.00", "B,2026-12-21,5.00",
+          "B,2026-12-22,6.00", "C,2026-12-01,7.00"}},
+    };
+    for (const auto& c : cases) {
+        harness::scratch dir;
+        dir.put(c.name, c.bytes);
+        std::string expected = lines(c.csv);
+        auto to_file = harness::shell(dir, "pricedb -f csv " + c.name + " >out.csv");
+        EXPECT_EQ(to_file.status, 0) << c.what << ": " << to_file.out;
+        EXPECT_BYTES("symbol,date,price\n" + expected, dir.get("out.csv")) << c.what;
+        auto to_pipe = harness::shell(dir, "pricedb -f csv " + c.name + " | cat");
+        EXPECT_BYTES("symbol,date,price\n" + expected, to_pipe.out) << c.what;
+        auto from_input = harness::shell(dir, "pricedb -f csv < " + c.name);
+        EXPECT_BYTES("symbol,date,price\n" + expected, from_input.out) << c.what;
+    }
+}
+
+// A download written newest first becomes a history that todecimal and
+// risefind read forwards: the rises are found in date order.
+TEST(Pricedb, ANewestFirstDownloadGivesTheRisesInDateOrder) {
+    harness::scratch dir;
+    dir.put("ibm.csv", lines({"Date,Close", "12/21/2026,5", "12/18/2026,4", "12/17/2026,6",
+                              "12/16/2026,3"}));
+    auto r = harness::shell(dir, "pricedb -q -f csv ibm.csv >history.csv && "
+                                 "todecimal history.csv >/dev/null && risefind '!history.csv' >/dev/null");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_BYTES(harness::crlf({"", "IBM                             300", "IBM                             600",
+                                "IBM                             500"}),
+                 dir.get("!!history.csv"));
+    // HISTORY.TXT, grouped by stock in date order, keeps its order: the
+    // rises found through pricedb are those of the listing itself.
+    std::ifstream in(std::string(TOOLS_SAMPLES_DIR) + "/HISTORY.TXT", std::ios::binary);
+    dir.put("HISTORY.TXT", std::string(std::istreambuf_iterator<char>(in), {}));
+    auto both = harness::shell(dir, "pricedb -f csv HISTORY.TXT >h.csv && todecimal h.csv >/dev/null && "
+                                    "risefind '!h.csv' >/dev/null && todecimal HISTORY.TXT >/dev/null && "
+                                    "risefind '!HISTORY.TXT' >/dev/null");
+    ASSERT_EQ(both.status, 0) << both.out;
+    // The listing's names keep their quotes, and the prices their column.
+    auto plain = [](std::string text) {
+        std::string out;
+        for (char c : text)
+            if (c != '"' && !(c == ' ' && !out.empty() && out.back() == ' '))
+                out += c;
+        return out;
+    };
+    EXPECT_EQ(plain(dir.get("!!h.csv")), plain(dir.get("!!HISTORY.TXT")));
+    EXPECT_GT(dir.get("!!h.csv").size(), 500u);
+}
+
+// Written to a regular file, a file whose dates fall is written, taken
+// back and written again in order: each message is told once, the count
+// of the lines past ten too, and the file holds the output once.
+TEST(Pricedb, WhatIsTakenBackIsToldOnce) {
+    harness::scratch dir;
+    std::vector<std::string> rows = {"Date,Close", "2026-12-17,1", "2026-12-18,2"};
+    for (int i = 0; i < 12; ++i)
+        rows.push_back("x" + std::to_string(i) + ",9");
+    rows.push_back("2026-12-16,3");
+    dir.put("ko.csv", lines(rows));
+    dir.put("prices.journal", "P 2026-12-01 KO 1.00 USD\n");
+    auto r = harness::shell(dir, "pricedb ko.csv >>prices.journal");
+    std::string told = "pricedb: ko.csv: symbol KO, from the file's name\n";
+    for (int i = 0; i < 10; ++i)
+        told += "pricedb: ko.csv:" + std::to_string(i + 4) + ": not a date: \"x" +
+                std::to_string(i) + "\"\n";
+    EXPECT_BYTES(told + "pricedb: ko.csv: 2 more lines gave no price\n", r.out);
+    EXPECT_BYTES("P 2026-12-01 KO 1.00 USD\nP 2026-12-16 KO 3.00 USD\nP 2026-12-17 KO 1.00 USD\n"
+                 "P 2026-12-18 KO 2.00 USD\n",
+                 dir.get("prices.journal"));
 }
 
 // The reader's own line ends: CR LF, a lone LF or CR, none at the end; a
@@ -159,6 +365,7 @@ TEST(Pricedb, ToldEveryReasonALineGivesNoPriceWithItsFileAndLine) {
         {"A\x01"
          "B,2026-12-21,1",
          "symbol that ledger cannot read: \"A\\x01B\""},
+        {"IBM,2026-12-21,1\x1b[2J", "not a price: \"1\\x1b[2J\""},
         {"A\xff"
          "B,2026-12-21,1",
          "symbol that ledger cannot read: \"A\\xffB\""},
@@ -250,6 +457,20 @@ TEST(Pricedb, WhatCannotBeReadOfAFileIsToldInOneLine) {
         {"a Ctrl-Z of UTF-16 text", "z.txt",
          quote_forms::utf16("Symbol,Date,Close\nIBM,2026-12-21,1\n\x1a more", true), {},
          "P 2026-12-21 IBM 1.00 USD\n", "z.txt:3: a Ctrl-Z ends the file here\n", 0},
+        // A file that held lines but gave no price fails; one that held
+        // none (a header, empty lines, the end marker) is read in full.
+        {"an empty file", "empty.csv", "", {}, "", "", 0},
+        {"a header alone", "header.csv", "symbol,date,price\r\n\r\n", {}, "", "", 0},
+        {"a !PICKED of no stock", "!PICKED", "\"ZZZZ\"\r\n", {}, "", "", 0},
+        {"lines that give no price", "bad.csv", "IBM,x,1\n\"ZZZZ\"\n", {}, "",
+         "bad.csv:1: not a date: \"x\"\npricedb: bad.csv: no line gave a price\n", 1},
+        // A symbol refused for every line of a file is told once.
+        {"the symbol of every line is the currency", "usd.csv",
+         "Date,Close\n2026-12-21,1\n2026-12-22,1\n", {}, "",
+         "usd.csv: symbol USD, from the file's name\n"
+         "pricedb: usd.csv: symbol is the currency: \"USD\", the symbol of every line: give -s "
+         "SYMBOL\n",
+         1},
         {"a Ctrl-Z with only line ends after it", "z.csv",
          "Symbol,Date,Close\r\nIBM,2026-12-21,1\r\n\x1a\r\n\x1a\x1a", {},
          "P 2026-12-21 IBM 1.00 USD\n", "", 0},
@@ -317,7 +538,10 @@ TEST(Pricedb, TheFormatsRuleForSymbolsDecidesWhichAreWritten) {
         EXPECT_BYTES("symbol,date,price\n" + c.csv + ",2026-12-21,1.00\n", csv.out) << c.symbol;
         EXPECT_EQ(ledger.err.empty(), !c.ledger.empty()) << c.symbol << ": " << ledger.err;
         EXPECT_EQ(beancount.err.empty(), !c.beancount.empty()) << c.symbol << ": " << beancount.err;
-        EXPECT_EQ(ledger.status + beancount.status + csv.status, 0) << c.symbol;
+        // A file whose one line is refused gave no price.
+        EXPECT_EQ(ledger.status, c.ledger.empty()) << c.symbol;
+        EXPECT_EQ(beancount.status, c.beancount.empty()) << c.symbol;
+        EXPECT_EQ(csv.status, 0) << c.symbol;
     }
 }
 
@@ -383,22 +607,26 @@ TEST(Pricedb, TellsTenReasonsAFileThenTheirCountAndWithQOnlyTheCount) {
     for (int i = 0; i < 10; ++i)
         told += "pricedb: a.csv:" + std::to_string(i + 1) + ": not a date: \"x" +
                 std::to_string(i) + "\"\n";
-    auto r = run(dir, {"a.csv", "b.csv"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_BYTES("P 2026-12-21 IBM 1.00 USD\n", r.out);
+    // b.csv gives no price at all: a failure, after which c.csv is read.
+    dir.put("c.csv", "KO,1/2/26,2\n");
+    auto r = run(dir, {"a.csv", "b.csv", "c.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_BYTES("P 2026-12-21 IBM 1.00 USD\nP 2026-01-02 KO 2.00 USD\n", r.out);
     EXPECT_BYTES(told + "pricedb: a.csv: 3 more lines gave no price\n" +
-                     "pricedb: b.csv:2: no price: \"N/A\"\n",
+                     "pricedb: b.csv:2: no price: \"N/A\"\n" +
+                     "pricedb: b.csv: no line gave a price\n",
                  r.err);
     auto quiet = run(dir, {"-q", "a.csv", "b.csv"});
-    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.status, 1);
     EXPECT_BYTES("P 2026-12-21 IBM 1.00 USD\n", quiet.out);
-    EXPECT_BYTES("pricedb: a.csv: 13 lines gave no price\npricedb: b.csv: 1 line gave no price\n",
+    EXPECT_BYTES("pricedb: a.csv: 13 lines gave no price\npricedb: b.csv: 1 line gave no price\n"
+                 "pricedb: b.csv: no line gave a price\n",
                  quiet.err);
     // Eleven: one more line.
     dir.put("c.csv", bad.substr(0, bad.find("IBM,x11")));
     auto eleven = run(dir, {"c.csv"});
-    EXPECT_EQ(eleven.err.substr(eleven.err.rfind("pricedb:")),
-              "pricedb: c.csv: 1 more line gave no price\n");
+    EXPECT_EQ(eleven.err.substr(eleven.err.find("pricedb: c.csv: 1 more")),
+              "pricedb: c.csv: 1 more line gave no price\npricedb: c.csv: no line gave a price\n");
 }
 
 TEST(Pricedb, FilesAndStandardInput) {
@@ -489,12 +717,20 @@ TEST(Pricedb, AWrongOptionEndsTheRunWithTheUsage) {
     }
 }
 
+// A closed pipe ends the run at once with no message, by SIGPIPE.
+TEST(Pricedb, AClosedPipeEndsTheRunQuietly) {
+    harness::scratch dir;
+    dir.put("many.csv", quote_forms::many_prices(100000));
+    auto r = harness::shell(dir, "bash -c 'pricedb many.csv | head -1; echo \"status ${PIPESTATUS[0]}\"'");
+    EXPECT_BYTES("P 2026-12-21 IBM 1.00 USD\nstatus 141\n", r.out);
+}
+
 TEST(Pricedb, HelpAndVersion) {
     harness::scratch dir;
     auto help = run(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind(usage, 0), 0u) << harness::show(help.out);
-    EXPECT_NE(help.out.find("pricedb quotes.csv >> prices.journal"), std::string::npos);
+    EXPECT_NE(help.out.find("pricedb -u prices.journal QUOTES.TXT"), std::string::npos);
     EXPECT_BYTES("", help.err);
     auto version = run(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
@@ -507,21 +743,21 @@ TEST(Pricedb, HelpAndVersion) {
 }
 
 // A standard output that takes nothing more (a full disk here) is told,
-// and the run ends with status 1.
-TEST(Pricedb, AWriteErrorIsToldWithStatusOne) {
+// and the run ends with status 1; the file keeps the whole lines written,
+// so that a later >> starts on a line of its own.
+TEST(Pricedb, AWriteErrorIsToldWithStatusOneAndLeavesWholeLines) {
     harness::scratch dir;
-    std::string many;
-    for (int i = 0; i < 20000; ++i)
-        many += "IBM,2026-12-21," + std::to_string(i + 1) + "\n";
-    dir.put("many.csv", many);
+    dir.put("many.csv", quote_forms::many_prices(20000));
+    std::string whole = run(dir, {"many.csv"}).out;
     // The limit holds for the standard error too: it must take the message.
-    for (long limit : {1000L, 300000L}) {
+    for (long limit : {100L, 1000L, 300000L}) {
         harness::run_options options;
         options.capture_err = true;
         options.file_size_limit = limit;
         auto r = harness::run(dir, "pricedb", {"many.csv"}, options);
         EXPECT_EQ(r.status, 1) << limit;
-        EXPECT_LE(r.out.size(), static_cast<size_t>(limit)) << limit;
+        std::string kept = whole.substr(0, whole.rfind('\n', static_cast<size_t>(limit) - 1) + 1);
+        EXPECT_BYTES(kept, r.out) << limit;
         EXPECT_BYTES("pricedb: write error: File too large\n", r.err) << limit;
     }
 }

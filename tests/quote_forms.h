@@ -43,9 +43,18 @@ inline std::string lines(const std::vector<std::string>& all, const std::string&
     return s;
 }
 
-/// The shapes of file in use: the suite's listings, plain CSV, and the
-/// daily-history downloads (small files of each shape, written for these
-/// tests).
+/// Lines of IBM's prices on one day: 1, 2, 3 and on, each with the
+/// decimals given.
+inline std::string many_prices(int count, const std::string& decimals = "") {
+    std::string s;
+    for (int i = 0; i < count; ++i)
+        s += "IBM,2026-12-21," + std::to_string(i + 1) + decimals + "\n";
+    return s;
+}
+
+/// The shapes of file in use: the suite's listings, plain CSV, the
+/// daily-history downloads, price files and journals (small files of each
+/// shape, written for these tests).
 inline std::vector<file_form> shapes() {
     return {
         {"the suite's quote listing, CR LF",
@@ -123,6 +132,33 @@ inline std::vector<file_form> shapes() {
          lines({"Symbol,Date,Price", "AA,,430 1/8", "DD,,8 7/8"}),
          {"-d", "12/21/26"},
          {{"AA", "2026-12-21", "430.125"}, {"DD", "2026-12-21", "8.875"}}},
+        {"a file of prices kept by hand",
+         "prices.txt",
+         lines({"; the prices of my stocks", "P 2026-12-18 IBM 150.75 USD",
+                "P 2026/12/21 16:00:00 IBM USD150.25 ; from the broker", "",
+                "P 2026.12.22 \"BRK.B\" 12.5"}),
+         {},
+         {{"IBM", "2026-12-18", "150.75"},
+          {"IBM", "2026-12-21", "150.25"},
+          {"BRK.B", "2026-12-22", "12.50"}}},
+        {"the prices of ledger's own pricedb command",
+         "ledger.db",
+         lines({"P 2026/12/18 00:00:00 KO USD63.1", "P 2026/12/21 00:00:00 KO USD63.18"}),
+         {},
+         {{"KO", "2026-12-18", "63.10"}, {"KO", "2026-12-21", "63.18"}}},
+        {"a journal: its transactions are passed over",
+         "main.journal",
+         lines({"2026-12-21 * Buy", "    Assets:Stock    10 KO @ 63.18 USD", "    Assets:Cash",
+                "", "P 2026-12-21 KO 63.18 USD", "comment", "P 2026-12-21 KO 1 USD",
+                "end comment", "include prices.journal"}),
+         {},
+         {{"KO", "2026-12-21", "63.18"}}},
+        {"beancount's prices with metadata",
+         "prices.beancount",
+         lines({"option \"operating_currency\" \"USD\"", "2026-12-18 price IBM 150.75 USD",
+                "  source: \"the broker\"", "2026-12-21 price IBM 1,150.25 USD ; a split?"}),
+         {},
+         {{"IBM", "2026-12-18", "150.75"}, {"IBM", "2026-12-21", "1150.25"}}},
         {"a table copied from a web page: names with marks, dates with a comma",
          "SPY.csv",
          lines({"Date,Open,High,Low,Close*,Adj Close**,Volume",

@@ -321,7 +321,7 @@ TEST(QuotePrices, ExactFractionsAreEveryDigitOfTheQuotient) {
     }
 }
 
-TEST(QuoteSymbols, AFileNameGivesItsBaseNameUpToTheFirstPoint) {
+TEST(QuoteSymbols, AFileNameGivesItsBaseNameUpToTheFirstPointBlankOrParenthesis) {
     struct name_case {
         const char* name;
         const char* symbol;
@@ -335,7 +335,16 @@ TEST(QuoteSymbols, AFileNameGivesItsBaseNameUpToTheFirstPoint) {
         {"a.b.c", "A"},
         {"./x.csv", "X"},
         {"\xc3\xa9t\xc3\xa9.csv", "\xc3\xa9T\xc3\xa9"},
-        {".hidden", ""},
+        {"ibm 2.csv", "IBM"},
+        {"IBM (1).csv", "IBM"},
+        {"IBM(2).csv", "IBM"},
+        {"SPX Historical Data.csv", "SPX"},
+        {"dl/ko\t2.csv", "KO"},
+        {".hidden", "HIDDEN"},
+        {"dir/.ge.csv", "GE"},
+        {"..x", ""},
+        {" ibm.csv", ""},
+        {"(1).csv", ""},
         {"dir/", ""},
         {"", ""},
         {"abcdefghijabcdefghijabcdefghijab.csv", "ABCDEFGHIJABCDEFGHIJABCDEFGHIJAB"},
@@ -375,6 +384,7 @@ std::string line_result(quote_file& file, const std::string& line, bool whole = 
     switch (read(file, chars, whole, q)) {
         case quote_kind::price:
             return str(q.symbol) + " " + str(q.date_text) + " " + str(q.price_text) +
+                   (q.currency.at[0] != 0 ? " " + str(q.currency) : "") +
                    (with_value ? " " + testing::PrintToString(q.price) : "");
         case quote_kind::passed:
             return "passed";
@@ -456,12 +466,24 @@ TEST(QuoteFiles, EachLineGivesAPriceOrIsPassedOverOrGivesAReason) {
           {"12/17/2026,\"$1,170.50\",3000,$170.00,$172.00,$169.50", "GE 2026-12-17 1170.50"}}},
         {"symbol, date and price by name",
          "quotes.csv",
-         "XX",
+         "",
          "",
          {{"symbol,date,price", "passed"},
           {"IBM,2026-12-21,150.25", "IBM 2026-12-21 150.25"},
           {"symbol,date,price", "passed"},
           {"B,2026-12-22,97.12", "B 2026-12-22 97.12"}}},
+        {"-s names the symbol of every line, over a symbol column too",
+         "ibm.us.csv",
+         "IBM",
+         "",
+         {{"<TICKER>,<PER>,<DATE>,<TIME>,<CLOSE>", "passed"},
+          {"IBM.US,D,20261221,000000,150.25", "IBM 2026-12-21 150.25"}}},
+        {"-s over the symbol of a listing",
+         "",
+         "T",
+         "",
+         {{"\"IBM\",\"12/21/26\",\"40 13/16\"", "T 2026-12-21 40.8125"},
+          {"\"ZZZZ\"", "passed"}}},
         {"columns in any order, letter case aside, blanks around the names",
          "x.csv",
          "",
@@ -488,7 +510,7 @@ TEST(QuoteFiles, EachLineGivesAPriceOrIsPassedOverOrGivesAReason) {
          "",
          "",
          {{"Date,Close", "unnamed"}}},
-        {"a name that gives no symbol", "dir/.prices", "", "", {{"Date,Close", "unnamed"}}},
+        {"a name that gives no symbol", "dir/..prices", "", "", {{"Date,Close", "unnamed"}}},
         {"standard input without a header needs no symbol",
          "",
          "",
@@ -821,6 +843,114 @@ TEST(QuoteFiles, AUtf16TextIsReadAsItsUtf8Lines) {
               "SAP 2026-12-21 150.25");
     EXPECT_EQ(line_result(file, d.lines.back().substr(0, d.lines.back().size() - 1)),
               "SAP 2026-12-22 1234.50");
+}
+
+// The lines of price files and journals: every form of ledger's, hledger's
+// and beancount's price directives, the comments beside them, a journal's
+// other lines passed over, and the reasons of a directive that gives no price.
+TEST(QuoteFiles, PriceDirectivesGiveTheirPriceAndCurrency) {
+    const std::string long_currency(33, 'C');
+    const file_case cases[] = {
+        {"a price file: every form of the ledger and hledger directive",
+         "prices.txt",
+         "",
+         "",
+         {{"; the prices of the day", "passed"},
+          {"P 2026-12-21 IBM 158.46 USD", "IBM 2026-12-21 158.46 USD"},
+          {"P 2026/12/21 IBM $158.46", "IBM 2026-12-21 158.46 $"},
+          {"P 2026.12.21 IBM USD 158.46", "IBM 2026-12-21 158.46 USD"},
+          {"P 2026/1/5 00:00:00 IBM USD158.46", "IBM 2026-01-05 158.46 USD"},
+          {"P 2026-12-21 16:00 IBM $ 158.46", "IBM 2026-12-21 158.46 $"},
+          {"P 2026-12-21 4:00 PM IBM 158.46USD", "IBM 2026-12-21 158.46 USD"},
+          {"P 2026-12-21 4:00PM \"BRK.B\" 40.8125 \"EXI5\"", "BRK.B 2026-12-21 40.8125 EXI5"},
+          {"P 2026/12/21 00:00:00 PM USD84", "PM 2026-12-21 84.00 USD"},
+          {"P 2026-12-21 4:00 pm PM 84 USD", "PM 2026-12-21 84.00 USD"},
+          {"P 2026-12-21 IBM 158.46 ; from the broker", "IBM 2026-12-21 158.46"},
+          {"P  2026-12-21\tIBM   158.46   EUR  ", "IBM 2026-12-21 158.46 EUR"},
+          {"# a comment", "passed"},
+          {"% a comment", "passed"},
+          {"| a comment", "passed"},
+          {"* a heading", "passed"},
+          {"    ; a note", "passed"},
+          {"2026-12-21 price IBM 158.46 USD", "IBM 2026-12-21 158.46 USD"},
+          {"  source: \"the broker\"", "passed"},
+          {"2026-12-21 * \"Buy\"", "not a price directive"},
+          {"    Assets:Stock    10 IBM", "not a price directive"},
+          {"include other.journal", "not a price directive"}}},
+        {"numbers as ledger and hledger read them, and beancount its own",
+         "prices.txt",
+         "",
+         "",
+         {{"P 2026-12-21 A 1,234.50 USD", "A 2026-12-21 1234.50 USD"},
+          {"P 2026-12-21 A 1,234,567.5 USD", "A 2026-12-21 1234567.50 USD"},
+          {"P 2026-12-21 A 150,25 EUR", "A 2026-12-21 150.25 EUR"},
+          {"P 2026-12-21 A 1.234,50 EUR", "A 2026-12-21 1234.50 EUR"},
+          {"P 2026-12-21 A 1,234 USD", "a comma that may mark thousands or decimals: 1,234 USD"},
+          {"P 2026-12-21 A 1234 USD", "A 2026-12-21 1234.00 USD"},
+          {"P 2026-12-21 A .5 USD", "A 2026-12-21 0.50 USD"},
+          {"2026-12-21 price A 1,234 USD", "A 2026-12-21 1234.00 USD"},
+          {"2026-12-21 price A 150,25 USD", "not a price: 150,25 USD"}}},
+        {"the reasons a directive gives no price",
+         "prices.txt",
+         "",
+         "",
+         {{"P 2026-13-01 A 1 USD", "not a date: 2026-13-01"},
+          {"P 2026-12-21", "no symbol"},
+          {"P 2026-12-21 A", "no price"},
+          {"P 2026-12-21 A -1 USD", "negative price: -1 USD"},
+          {"P 2026-12-21 A -$1", "negative price: -$1"},
+          {"P 2026-12-21 A 0 USD", "price of zero: 0 USD"},
+          {"P 2026-12-21 A 1 USD more", "not a price: 1 USD more"},
+          {"P 2026-12-21 \"A 1 USD", "no symbol"},
+          {"P 2026-12-21 A 1 " + long_currency,
+           "currency longer than 32 characters: " + long_currency},
+          {"2026-12-21 price A 1", "not a price: 1"},
+          {"P,2026-12-21,1", "not a price directive"}}},
+        {"a journal: its other lines are passed over, includes are not followed",
+         "main.journal",
+         "",
+         "",
+         {{"2026-12-21 * Buy", "passed"},
+          {"    Assets:Stock    10 IBM @ $1", "passed"},
+          {"P 2026-12-21 IBM 1 USD", "IBM 2026-12-21 1.00 USD"},
+          {"comment", "passed"},
+          {"P 2026-12-21 HIDDEN 1 USD", "passed"},
+          {"end comment", "passed"},
+          {"include prices.journal", "passed"},
+          {"2026-12-21 open Assets:X", "passed"},
+          {"2026-12-21 price IBM 2 USD", "IBM 2026-12-21 2.00 USD"}}},
+        {"a journal's name is known in any letter case",
+         "dir/MAIN.LEDGER",
+         "",
+         "",
+         {{"2026-12-21 * Buy", "passed"}, {"P 2026-12-21 IBM 1 USD", "IBM 2026-12-21 1.00 USD"}}},
+        {"-s names the symbol of directives too",
+         "prices.txt",
+         "KO",
+         "",
+         {{"P 2026-12-21 IBM 1 USD", "KO 2026-12-21 1.00 USD"}}},
+        {"a file of quote lines is none of directives",
+         "q.csv",
+         "",
+         "",
+         {{"P,2026-12-21,1", "P 2026-12-21 1.00"},
+          {"P 2026-12-21 IBM 1 USD", "no date"},
+          {"; a comment", "no date"}}},
+    };
+    for (const auto& c : cases) {
+        quote_file file{};
+        begin_quote_file(file, view(c.name), view(c.symbol), nullptr);
+        for (size_t i = 0; i < c.lines.size(); ++i)
+            EXPECT_EQ(line_result(file, c.lines[i].first), c.lines[i].second)
+                << c.what << ", line " << i + 1 << ": " << c.lines[i].first;
+    }
+    // A journal taken as a file of prices: its other lines give no price.
+    quote_file file{};
+    begin_quote_file(file, view("prices.journal"), view(""), nullptr);
+    take_as_price_file(file);
+    EXPECT_EQ(line_result(file, "; prices"), "passed");
+    EXPECT_EQ(line_result(file, "2026-12-21 * Buy"), "not a price directive");
+    EXPECT_EQ(line_result(file, "comment"), "not a price directive");
 }
 
 TEST(QuoteFiles, ALineTooLongToBeGivenWholeGivesItsReason) {

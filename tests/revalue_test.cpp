@@ -379,7 +379,8 @@ TEST(Revalue, EveryFileIsReadAndAFailedOneLeavesTheHoldings) {
 }
 
 // todecimal's listing cuts its hundredths: it is no quote file, and the
-// holdings get no price from it.
+// holdings get no price from it.  A file of lines of which none gives a
+// price is a failure, and nothing is rewritten.
 TEST(Revalue, TheDecimalListingGivesNoPrice) {
     harness::scratch dir;
     dir.put("HOLDINGS.TXT", source_file("samples/HOLDINGS.TXT"));
@@ -387,9 +388,10 @@ TEST(Revalue, TheDecimalListingGivesNoPrice) {
     ASSERT_EQ(harness::run(dir, "todecimal", {"QUOTES.TXT"}).status, 0);
     auto r = run(dir, {"-q", "HOLDINGS.TXT", "!QUOTES.TXT"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("revalue: HOLDINGS.TXT:3: IBM: no price in the files: left as it is\n"),
-              std::string::npos)
-        << r.err;
+    EXPECT_BYTES("revalue: !QUOTES.TXT: 3000 lines gave no price\n"
+                 "revalue: !QUOTES.TXT: no line gave a price\n"
+                 "revalue: HOLDINGS.TXT: not rewritten, as a quote file could not be read\n",
+                 r.err);
     EXPECT_BYTES(source_file("samples/HOLDINGS.TXT"), dir.get("HOLDINGS.TXT"));
 }
 

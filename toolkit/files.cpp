@@ -81,6 +81,8 @@ void reset(file_state& f, text_view name) {
     f.pos = f.fill = carry_size;
     f.pending = 0;
     f.passed = f.consumed = 0;
+    f.line_tail = 0;
+    f.whole_output = false;
     f.drained = f.read_failed = f.marked = f.long_line = f.long_cr = f.ctrl_z_seen = false;
     f.nul_stops = f.nul_seen = false;
     f.fast_end = -1;

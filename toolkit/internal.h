@@ -102,6 +102,10 @@ struct file_state {
     // Writing: the bytes not yet passed on are area[carry_size .. + pending).
     int pending = 0;
     uint64_t passed = 0;                 // bytes passed on to the system
+    // Tools with Unix conventions: of those, the bytes after the last line
+    // end, and whether a failed write takes back all of them (whole_lines.cpp).
+    uint64_t line_tail = 0;
+    bool whole_output = false;
     // Lines of an input buffer copied as they stand, not yet put in.
     const byte* run_start = nullptr;
     const byte* run_end = nullptr;    // none while there is no run
@@ -151,6 +155,16 @@ void put_bytes(file_state& out, const byte* p, int n);
 void pass_on(file_state& f, int count);
 /// Passes on what console_out holds.
 void flush_console_out();
+/// For a tool with Unix conventions: the first count bytes of f's buffer
+/// have reached the file (its line_tail follows them).
+void note_passed(file_state& f, int count);
+/// For a tool with Unix conventions: a write to f failed once done bytes of
+/// its buffer had reached the file, which is cut back to the end of the
+/// last whole line written (or, with whole_output, to where the run began).
+void cut_back_failed(file_state& f, int done);
+/// Cuts the last back bytes off the regular file f writes (nothing for any
+/// other file): the bytes of this run that reached it past where it is to end.
+void cut_back_by(file_state& f, uint64_t back);
 /// Creates the named file, which must not exist yet, for writing, readable
 /// by its owner only; it is removed at any end of the run until
 /// forget_temporary is called.

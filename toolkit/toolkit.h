@@ -480,6 +480,19 @@ void tell(std::initializer_list<text_view> parts);
 [[noreturn]] void give_help(const char* usage, const char* help);
 /// "TOOL VERSION" on standard output, and the run ends.
 [[noreturn]] void give_version();
+/// A write of such a tool that fails (a full disk, a file-size limit) cuts a
+/// regular file back to the end of the last whole line written; after this
+/// call, f is cut back to its size before the run's first write instead:
+/// for an output that is whole or nothing, as a chart.
+void keep_output_whole(line_file& f);
+/// The bytes written to f so far: a mark to take the output back to.
+uint64_t output_mark(line_file& f);
+/// True when what is written to f can be taken back: f is a regular file.
+bool can_take_back(line_file& f);
+/// Takes back what was written to f after mark (a mark at a line's end):
+/// f then holds what it held then, and the next write follows it.  A
+/// failure is pending as after write_text.
+void take_back_output(line_file& f, uint64_t mark);
 /// Ends the run for the getopt answers that every tool with Unix conventions
 /// takes alike: 'h' (--help) gives the usage and help, 'V' (--version) the
 /// version; ':' (an option without its argument) and any other letter are a

@@ -92,7 +92,8 @@ size_t write_all(int fd, const byte* p, size_t n) {
 }
 
 // Passes bytes on to the system.  On a failure the file keeps only the
-// complete blocks of what reached it, and the rest of the buffer is dropped.
+// complete blocks of what reached it (a tool with Unix conventions: its
+// whole lines), and the rest of the buffer is dropped.
 void pass_on(file_state& f, int count) {
     auto done = static_cast<int>(write_all(f.fd, f.chunk(), static_cast<size_t>(count)));
     int error = errno;
@@ -108,15 +109,19 @@ void pass_on(file_state& f, int count) {
         else
             set_result(101, error);
         uint64_t reached = f.passed + static_cast<uint64_t>(done);
-        if (reached % file_block_size != 0 && !f.device) {
-            uint64_t kept = reached / file_block_size * file_block_size;
-            // Not every file can be cut (a pipe); there is nothing more to do then.
-            (void)!ftruncate(f.fd, static_cast<off_t>(kept));
+        if (unix_tool != nullptr) {
+            cut_back_failed(f, done);
+        } else {
+            // Counted back from where the file ends, not from its start: a
+            // standard output opened with >> keeps what it held before.
+            cut_back_by(f, reached % file_block_size);
         }
         f.passed = reached;
         f.pending = 0;
         return;
     }
+    if (unix_tool != nullptr)
+        note_passed(f, count);
     drop_passed(f, count);
 }
 
