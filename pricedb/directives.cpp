@@ -34,14 +34,11 @@ commodity_form ledger_form_plainly(text_view s) {
     return s.length > 0 && is_utf8(s) ? commodity_form::quoted : commodity_form::none;
 }
 
-// Symbols of letters only, most of them, are told at once.
+// Symbols of letters only, most of them, are told at once (the room of a
+// bounded string can be read whole).  Guarded by bench/run's pricedb row.
 commodity_form ledger_form_quickly(text_view s) {
-    int n = s.length;
-    if (n >= 1 && n <= 16) {
-        unsigned inside = (1u << n) - 1;
-        if ((letter_bits_16(s.chars) & inside) == inside)
-            return commodity_form::bare;
-    }
+    if (s.length >= 1 && letters_only(s))
+        return commodity_form::bare;
     return ledger_form_plainly(s);
 }
 
@@ -127,17 +124,13 @@ int put_symbol(format chosen, const bstring<quote_symbol_limit>& s, byte* out) {
 
 // Whether the n characters at symbol, as the format wrote them, are the
 // currency's.  The fast way compares the usual short symbol at once (the
-// line's room can be read past it).
+// line's room can be read past it); guarded by bench/run's pricedb row.
 template <int part>
 bool is_currency(const directive_style& style, const byte* symbol, int n) {
     if (style.chosen == format::csv)
         return false;
-    if constexpr (part != whole_parts) {
-        if (n <= 8) {
-            uint64_t differ = (word_at(symbol) ^ word_at(style.currency.at + 1)) & low_bytes(n);
-            return ((static_cast<uint64_t>(n ^ style.currency.at[0])) | differ) == 0;
-        }
-    }
+    if constexpr (part != whole_parts)
+        return short_texts_equal(text_view(symbol, n), style.currency);
     return text_equal(text_view(symbol, n), style.currency);
 }
 

@@ -117,7 +117,7 @@ struct quote_file {
         byte header_text[quote_header_room];
         // The last date field read and what it gave: most lines of a file share it.
         int last_date_length;       // -1: none yet
-        uint64_t last_date_key[2];  // its characters (up to 16), zero bytes after them
+        byte last_date_chars[16];   // its characters (up to 16); what follows is of no account
         bool last_date_good;
         std::chrono::year_month_day last_date;
         bstring<10> last_date_text;

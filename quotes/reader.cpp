@@ -1,6 +1,6 @@
 // The reader of quote files: a line at a time, its fields split as CSV
 // reads them, the header's columns found by name, and the symbol, the date
-// and the price of each line read with the rules of quote_values.cpp.
+// and the price of each line read with the rules of values.cpp.
 #include <chrono>
 #include <cstring>
 
@@ -12,7 +12,7 @@ using std::chrono::year_month_day;
 
 constexpr int symbol_room = 0, date_room = 1, price_room = 2, other_room = 3;
 // A date field is kept, with what it gave, up to this many characters.
-constexpr int date_field_kept = sizeof(quote_file{}.reader.last_date_key);
+constexpr int date_field_kept = sizeof(quote_file{}.reader.last_date_chars);
 // The texts of the reasons name the limits.
 static_assert(quote_symbol_limit == 32 && price_whole_limit == 12 && price_decimals_limit == 30);
 
@@ -295,11 +295,14 @@ bool is_header_again(const quote_file& file, text_view line) {
 bool field_date(quote_file& file, const field& f, quote& q) {
     if (f.cut)
         return false;
-    uint64_t key[2] = {0, 0};
-    if (f.text.length <= date_field_kept)
-        for (int i = 0; i < f.text.length; ++i)
-            key[i / 8] |= static_cast<uint64_t>(f.text.chars[i]) << (8 * (i % 8));
-    return date_of_key(file, key, f.text, q);
+    // A short field is compared from a copy: the line may end close after it.
+    byte kept[date_field_kept] = {};
+    text_view text = f.text;
+    if (text.length <= date_field_kept) {
+        std::memcpy(kept, text.chars, static_cast<size_t>(text.length));
+        text = text_view(kept, text.length);
+    }
+    return date_of_field(file, text, q);
 }
 
 bool is_digit(byte c) { return c >= '0' && c <= '9'; }
@@ -417,10 +420,10 @@ bool has_field_past_header(const quote_file& file, text_view line, int pos, int 
 
 }  // namespace
 
-bool date_of_key(quote_file& file, const uint64_t (&key)[2], text_view field, quote& q) {
+bool date_of_field(quote_file& file, text_view field, quote& q) {
     int n = field.length;
-    if (n == file.reader.last_date_length && key[0] == file.reader.last_date_key[0] &&
-        key[1] == file.reader.last_date_key[1]) {
+    if (short_texts_equal(field,
+                          text_view(file.reader.last_date_chars, file.reader.last_date_length))) {
         q.date = file.reader.last_date;
         q.date_text = file.reader.last_date_text;
         return file.reader.last_date_good;
@@ -431,8 +434,7 @@ bool date_of_key(quote_file& file, const uint64_t (&key)[2], text_view field, qu
         note_date(file, q.date);
     }
     if (n <= date_field_kept) {
-        file.reader.last_date_key[0] = key[0];
-        file.reader.last_date_key[1] = key[1];
+        std::memcpy(file.reader.last_date_chars, field.chars, date_field_kept);
         file.reader.last_date_length = n;
         file.reader.last_date_good = good;
         file.reader.last_date = q.date;

@@ -1,7 +1,9 @@
-// Shared by the reader of quote files (quotes.cpp), the readers of its
-// dates and prices (quote_values.cpp) and its fast way for the usual line
-// (quote_kernel.cpp); not for the tools.
+// Shared by the reader of quote files (reader.cpp), the readers of its
+// dates and prices (values.cpp) and its fast way for the usual line
+// (usual_line.cpp); not for the tools.
 #pragma once
+
+#include <cstring>
 
 #include "quotes.h"
 
@@ -20,7 +22,7 @@ inline text_view trimmed(text_view s) {
 inline byte char_downcase(byte c) { return c >= 'A' && c <= 'Z' ? static_cast<byte>(c + 32) : c; }
 /// True when s is word (written in lower case), letter case aside.
 inline bool equal_any_case(text_view s, const char* word) {
-    int n = static_cast<int>(__builtin_strlen(word));
+    int n = static_cast<int>(std::strlen(word));
     if (s.length != n)
         return false;
     for (int i = 0; i < n; ++i)
@@ -50,10 +52,10 @@ inline double price_value(uint64_t whole, uint64_t decimals, int count) {
 /// price, which the rule then reads.
 bool read_usual_quote_line(quote_file& file, text_view line, quote& q);
 
-/// The date of a date field of n characters (up to 16) whose characters
-/// with zero bytes after them make key: the one the file's last date field
-/// gave when the field is the same, else read anew and kept.
-bool date_of_key(quote_file& file, const uint64_t (&key)[2], text_view field, quote& q);
+/// The date of a date field, which can be read 16 characters from its
+/// start: the one the file's last date field gave when the field is the
+/// same, else read anew (and kept when the field has up to 16 characters).
+bool date_of_field(quote_file& file, text_view field, quote& q);
 
 /// A line's date was read anew (not the same as the last date field):
 /// whether it fell below the one before goes into file.dates_fell.

@@ -1,6 +1,7 @@
 // The dates and prices of quote files: every form the files and the
 // downloads hold, read into one calendar date and one price text that the
 // accounting tools take exactly.
+#include <bit>
 #include <chrono>
 #include <cstring>
 
@@ -336,7 +337,7 @@ bool read_whole(scan& s, whole_digits& whole, bool& grouped) {
 // of them (10^count = denominator * scale).  False when the denominator has
 // a prime factor other than 2 and 5.
 bool exact_scale(uint64_t denominator, uint64_t& scale, int& count) {
-    int twos = __builtin_ctzll(denominator);
+    int twos = std::countr_zero(denominator);
     uint64_t rest = denominator >> twos;
     int fives = 0;
     while (rest % 5 == 0) {

@@ -36,24 +36,12 @@ int32_t previous_value;
 // The line as it is written: after an empty line when it begins a group.
 byte written[2 + 255 + 2];
 
-// A key, the first 12 characters of a line, as two words with zeros past its
-// length: two keys are equal exactly when their words and lengths are.
-struct group_key {
-    uint64_t low;
-    uint64_t high;
-    int length;
-};
-group_key previous_key;
+// The key of the line before, the first 12 characters of a line, as they
+// were copied from it: 16 characters, of which previous_key_length count.
+byte previous_key[16];
+int previous_key_length;
 
-// The text can be read sixteen characters from its start.
-group_key key_of(text_view text) {
-    int n = text.length < key_width ? text.length : key_width;
-    return {word_at(text.chars) & low_bytes(n), word_at(text.chars + 8) & low_bytes(n - 8), n};
-}
-
-bool same_key(const group_key& a, const group_key& b) {
-    return a.low == b.low && a.high == b.high && a.length == b.length;
-}
+text_view key_of(text_view text) { return text_first(text, key_width); }
 
 void say(text_view text) {
     write_line(console_out, text);
@@ -83,20 +71,24 @@ void write_first_of_group(text_view text) {
 // Keeps the line when it begins a group or its value rose.
 void take_line(text_view text) {
     int32_t value = value_of(text);
-    group_key key = key_of(text);
-    if (!same_key(key, previous_key)) {
+    text_view key = key_of(text);
+    if (!short_texts_equal(key, text_view(previous_key, previous_key_length))) {
         write_first_of_group(text);
     } else {
         // A line that did not rise is the empty text without a line end,
         // which writes nothing: one call either way, so that the loop does
         // not branch on a rise it cannot foresee (bench/run's risefind row).
-        bool rose = previous_value < value;
-        write_line(output, text_first(text, rose ? text.length : 0),
-                   rose ? line_end::crlf : line_end::none);
+        // The length and the line end are chosen by a product and a table:
+        // a choice the compiler could make a branch again.
+        static constexpr line_end ends[2] = {line_end::none, line_end::crlf};
+        int rose = previous_value < value;
+        write_line(output, text_first(text, text.length * rose), ends[rose]);
         check(at_rise_write);
     }
     previous_value = value;
-    previous_key = key;
+    // The line can be read 16 characters from its start.
+    std::memcpy(previous_key, text.chars, sizeof previous_key);
+    previous_key_length = key.length;
 }
 
 void take_lines() {
@@ -121,7 +113,7 @@ int main(int argc, char** argv) {
     open_listing(param_str(1), input, output, at_console, at_create_output);
 
     previous_value = 0;
-    previous_key = {0, 0, 0};
+    previous_key_length = 0;
     take_lines();
     close_file(input);
     check(at_input_close);

@@ -12,25 +12,17 @@ int32_t line_value(text_view line) {
     return parse_count(text_view(line.chars + value_column - 1, length - value_column + 1));
 }
 
-// Performance-critical: risefind reads bench/run's 200 MB listing in 0.07 s
-// with it and in 0.14 s with the kernels off.
+// Performance-critical: guarded by bench/run's risefind row.
 int32_t usual_line_value(text_view line) {
-    int n = line.length - value_column + 1;
-    if (n <= 0 || n > 16)
+    text_view field(line.chars + value_column - 1, line.length - value_column + 1);
+    if (field.length <= 0 || field.length > 16)
         return -1;
-    const byte* field = line.chars + value_column - 1;
-    unsigned in_field = (1u << n) - 1;
-    unsigned digits = digit_bits_16(field) & in_field;
-    unsigned blanks = byte_bits_16(field, ' ') & in_field;
-    // Blanks first, then digits, nothing else: the digits end at the last bit.
-    int first_digit = digits == 0 ? 32 : __builtin_ctz(digits);
-    int count = n - first_digit;
-    if ((blanks | digits) != in_field || count <= 0 || count > 8 || (blanks >> first_digit) != 0)
+    int blanks = leading_chars_16(field, ' ');
+    text_view digits(field.chars + blanks, field.length - blanks);
+    if (digits.length == 0 || digits.length > 8 || leading_digits_16(digits) != digits.length)
         return -1;
-    // The eight characters that end the line, the ones before the digits
-    // cleared: the line holds at least 32.
-    uint64_t word = word_at(line.chars + line.length - 8) & ~low_bytes(8 - count);
-    return static_cast<int32_t>(eight_digits_value(word));
+    // The whole field: its blanks count as leading zeros.
+    return static_cast<int32_t>(digits_value(field));
 }
 
 }  // namespace risefind

@@ -15,7 +15,7 @@ int32_t line_value(text_view line);
 /// The fast way: for a line whose text from column 32 on is blanks and then
 /// one to eight digits ending the line (at most 16 characters), their
 /// number; -1 for any other line, which the rule takes.  The line can be
-/// read 48 characters from its start.
+/// read 64 characters from its start.
 int32_t usual_line_value(text_view line);
 
 }  // namespace risefind

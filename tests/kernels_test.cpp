@@ -5,6 +5,7 @@
 // answer as the rule does.  Each table of a kernel is met whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -15,6 +16,7 @@
 #include "fields.h"
 #include "harness.h"
 #include "internal.h"
+#include "names.h"
 #include "picking.h"
 #include "price.h"
 #include "value.h"
@@ -58,19 +60,49 @@ std::string show(text_view t) {
 // ---------------------------------------------------------------------------
 // The byte kernels, tier by tier
 
+// The kernels of each tier; a tier without a version of its own takes the
+// narrower one.
 struct tier_case {
     const char* name;
     kernel_tier tier;
     bool (*marks)(const byte*, int, uint64_t*);
     int (*search)(text_view needle, text_view s, bool any_case);
+    index_pair (*first_two)(const byte* p, byte c);
+    int (*leading_chars)(text_view s, byte c);
+    int (*leading_digits)(text_view s);
+    bool (*letters)(text_view s);
+    bool (*same_texts)(text_view a, text_view b);
+    bool (*first_field)(text_view line, field_place& field, bool& quoted);
+    bool (*leading_fields)(text_view line, int count, field_place* places, bool& quoted);
+    bool (*holds)(const name_set& names, text_view name);
 };
+#define SHORT_TEXT_KERNELS(tier)                                                                \
+    short_texts::first_two_indexes_32<tier::masks>, short_texts::leading_chars_16<tier::masks>, \
+        short_texts::leading_digits_16<tier::masks>, short_texts::letters_only<tier::masks>,    \
+        short_texts::short_texts_equal<tier::masks>,                                            \
+        short_texts::find_first_field_16<tier::masks>,                                          \
+        short_texts::find_leading_fields<tier::masks>, names::holds_name<tier::masks>
 const tier_case tiers[] = {
-    {"portable", kernel_tier::portable, portable::mark_line_stops, portable::find_text},
+    {"portable", kernel_tier::portable, portable::mark_line_stops, portable::find_text,
+     SHORT_TEXT_KERNELS(portable)},
 #if defined(TOOLKIT_X86_TIERS)
-    {"sse2", kernel_tier::sse2, sse2::mark_line_stops, sse2::find_text},
-    {"avx2", kernel_tier::avx2, avx2::mark_line_stops, avx2::find_text},
+    {"sse2", kernel_tier::sse2, sse2::mark_line_stops, sse2::find_text, SHORT_TEXT_KERNELS(sse2)},
+    {"avx2", kernel_tier::avx2, avx2::mark_line_stops, avx2::find_text, SHORT_TEXT_KERNELS(sse2)},
 #endif
 };
+#undef SHORT_TEXT_KERNELS
+
+// The tiers this processor has; the others are said and passed over.
+std::vector<const tier_case*> available_tiers() {
+    std::vector<const tier_case*> available;
+    for (const auto& t : tiers) {
+        if (tier_available(t.tier))
+            available.push_back(&t);
+        else
+            std::printf("tier %s: not available on this processor, not tested\n", t.name);
+    }
+    return available;
+}
 
 TEST(ByteKernels, LineEndMarksOfEveryTier) {
     generator g(11);
@@ -185,6 +217,209 @@ TEST(ByteKernels, PaddedNumbersOfEveryTierAsParseIntReadsThem) {
         }
 #endif
     }
+}
+
+// ---------------------------------------------------------------------------
+// The kernels of short texts, tier by tier
+
+// A text of the characters the kernels tell apart and those about their
+// edges, and a byte at random now and then.
+std::string edgy_text(generator& g, int length) {
+    static const std::string edges =
+        std::string("09/:, \"\x1f@AZ[`az{", 15) + "\x7f\x80\xc1\xe1\xff";
+    std::string s;
+    for (int i = 0; i < length; ++i)
+        s += between(g, 0, 9) == 0
+                 ? static_cast<char>(between(g, 0, 255))
+                 : edges[static_cast<size_t>(between(g, 0, static_cast<int>(edges.size()) - 1))];
+    return s;
+}
+
+// Runs of one kind with a stop of another, at every place about 16.
+std::string run_text(generator& g, const std::string& kind, int length) {
+    std::string s = random_text(g, length, kind);
+    if (length > 0 && between(g, 0, 1) == 0)
+        s[static_cast<size_t>(between(g, 0, length - 1))] = "x \"/9,"[between(g, 0, 5)];
+    return s;
+}
+
+TEST(ShortTextKernels, EveryTierAsThePlainRules) {
+    generator g(15);
+    for (const tier_case* t : available_tiers()) {
+        for (int round = 0; round < 40000; ++round) {
+            int length = round % 3 == 0 ? between(g, 14, 18) : between(g, 0, 24);
+            std::string text = round % 2 ? edgy_text(g, length)
+                                         : run_text(g, round % 4 ? "0123456789" : " ", length);
+            if (round % 5 == 0)
+                text = run_text(g, "abcxyzABCXYZ", length);
+            // What stands past the text's end must not count.
+            padded p(text, static_cast<byte>(between(g, 0, 255)));
+            text_view s = p.view();
+            ASSERT_EQ(t->leading_chars(s, ' '), leading_chars_16_plainly(s, ' '))
+                << t->name << show(s);
+            ASSERT_EQ(t->leading_chars(s, '0'), leading_chars_16_plainly(s, '0'))
+                << t->name << show(s);
+            ASSERT_EQ(t->leading_digits(s), leading_digits_16_plainly(s)) << t->name << show(s);
+            // The 32 characters from the text's start, whatever stands there.
+            for (byte c : {',', '"', ' '}) {
+                index_pair fast = t->first_two(s.chars, c),
+                           plain = first_two_indexes_32_plainly(s.chars, c);
+                ASSERT_EQ(fast.first, plain.first) << t->name << show(s);
+                ASSERT_EQ(fast.second, plain.second) << t->name << show(s);
+            }
+            ASSERT_EQ(t->letters(s), letters_only_plainly(s)) << t->name << show(s);
+            // The same text with other bytes after it, one that differs in
+            // a place, and one of another length.
+            std::string other = text;
+            if (between(g, 0, 2) == 0 && !other.empty())
+                other[static_cast<size_t>(between(g, 0, length - 1))] ^=
+                    static_cast<char>(1 << between(g, 0, 7));
+            else if (between(g, 0, 2) == 0)
+                other.resize(static_cast<size_t>(between(g, 0, 20)), text.empty() ? 'x' : text[0]);
+            padded q(other, static_cast<byte>(between(g, 0, 255)));
+            ASSERT_EQ(t->same_texts(s, q.view()), short_texts_equal_plainly(s, q.view()))
+                << t->name << show(s) << " against " << show(q.view());
+        }
+    }
+}
+
+// A line of fields: bare, quoted or of another kind, of any length.
+std::string random_fields(generator& g) {
+    int count = between(g, 0, 8);
+    int quoting = between(g, 0, 2);  // all bare, all quoted, either
+    std::string line;
+    for (int k = 0; k < count; ++k) {
+        std::string field = random_text(g, between(g, 0, k == 0 ? 17 : 12), "AB12 /.");
+        bool quote = quoting == 1 || (quoting == 2 && between(g, 0, 1) == 0);
+        if (quote)
+            field = "\"" + field + "\"";
+        if (between(g, 0, 15) == 0)  // a quote inside, or one alone
+            field.insert(static_cast<size_t>(between(g, 0, static_cast<int>(field.size()))), "\"");
+        line += (k > 0 ? "," : "") + field;
+    }
+    if (between(g, 0, 3) == 0)
+        line += "," + random_text(g, between(g, 0, 70), "x,\" 9");
+    return line;
+}
+
+TEST(ShortTextKernels, LeadingFieldsOfEveryTierAsThePlainRule) {
+    generator g(16);
+    for (const tier_case* t : available_tiers()) {
+        for (int round = 0; round < 40000; ++round) {
+            padded p(random_fields(g),
+                     round % 2 ? ',' : '"');  // past the end: what would part fields
+            text_view line = p.view();
+            int count = round % 50 == 0 ? 64 : between(g, 1, 7);
+            field_place fast[64], plain[64];
+            bool fast_quoted = false, plain_quoted = false;
+            bool found = find_leading_fields_plainly(line, count, plain, plain_quoted);
+            ASSERT_EQ(t->leading_fields(line, count, fast, fast_quoted), found)
+                << t->name << " " << count << " fields of " << show(line);
+            for (int k = 0; found && k < count; ++k) {
+                ASSERT_EQ(fast[k].at, plain[k].at)
+                    << t->name << " field " << k << " of " << show(line);
+                ASSERT_EQ(fast[k].length, plain[k].length)
+                    << t->name << " field " << k << " of " << show(line);
+            }
+            ASSERT_TRUE(!found || fast_quoted == plain_quoted) << t->name << show(line);
+            field_place first{-1, -1}, first_plain{-1, -1};
+            found = find_first_field_16_plainly(line, first_plain, plain_quoted);
+            ASSERT_EQ(t->first_field(line, first, fast_quoted), found) << t->name << show(line);
+            if (found) {
+                ASSERT_EQ(first.at, first_plain.at) << t->name << show(line);
+                ASSERT_EQ(first.length, first_plain.length) << t->name << show(line);
+                ASSERT_EQ(fast_quoted, plain_quoted) << t->name << show(line);
+            }
+        }
+    }
+}
+
+TEST(ShortTextKernels, NameSetOfEveryTierHoldsWhatWasAdded) {
+    generator g(17);
+    static name_set names;  // large: not on the stack
+    const auto available = available_tiers();
+    for (int round = 0; round < 40; ++round) {
+        // Few names, a few thousand (the set grows), or more than its room.
+        int count = round % 10 == 9 ? 20000
+                    : round % 2     ? between(g, 1000, 4000)
+                                    : between(g, 0, 30);
+        std::vector<std::string> added;
+        std::vector<bool> taken;
+        clear_names(names);
+        int room = 0;
+        for (int i = 0; i < count; ++i) {
+            int length = between(g, 0, 9) == 0 ? between(g, 0, 300) : between(g, 0, 18);
+            std::string name = i > 0 && between(g, 0, 9) == 0
+                                   ? added[static_cast<size_t>(between(g, 0, i - 1))]
+                                   : random_text(g, length, "ABCIMT\"1 ");
+            padded p(name);
+            bool fits =
+                name.size() <= 255 && room + 1 + static_cast<int>(name.size()) <= name_set_room;
+            bool held = std::find(added.begin(), added.end(), name) != added.end() &&
+                        taken[static_cast<size_t>(std::find(added.begin(), added.end(), name) -
+                                                  added.begin())];
+            ASSERT_EQ(add_name(names, p.view()), fits || held) << show(p.view());
+            if (fits && !held)
+                room += 1 + static_cast<int>(name.size());
+            added.push_back(name);
+            taken.push_back(fits || held);
+        }
+        // Every name added, and names near them, in every tier.
+        for (int n = 0; n < 2000; ++n) {
+            std::string key =
+                added.empty() || between(g, 0, 2) == 0
+                    ? random_text(g, between(g, 0, 18), "ABCIMT\"1 ")
+                    : added[static_cast<size_t>(between(g, 0, static_cast<int>(added.size()) - 1))];
+            if (between(g, 0, 4) == 0 && !key.empty())
+                key.pop_back();
+            padded p(key, static_cast<byte>(between(g, 0, 255)));
+            bool want = false;
+            for (size_t i = 0; i < added.size(); ++i)
+                want = want || (taken[i] && added[i] == key);
+            ASSERT_EQ(holds_name_plainly(names, p.view()), want) << show(p.view());
+            for (const tier_case* t : available)
+                ASSERT_EQ(t->holds(names, p.view()), want) << t->name << " " << show(p.view());
+        }
+    }
+}
+
+// digits_value and fraction_in_64ths have one version for every tier.
+TEST(ShortTextKernels, DigitsAndFractionsAsThePlainRules) {
+    generator g(18);
+    for (int round = 0; round < 20000; ++round) {
+        int length = between(g, 0, 16);
+        std::string text = std::string(static_cast<size_t>(between(g, 0, length)), ' ');
+        text += random_text(g, length - static_cast<int>(text.size()), "0123456789");
+        padded p(text, static_cast<byte>(between(g, 0, 255)));
+        ASSERT_EQ(digits_value_at_once(p.view()), digits_value_plainly(p.view())) << show(p.view());
+    }
+    // Every fraction of two digits over two, and its neighbours: leading
+    // zeros, blanks, a character more or less.
+    auto check = [](const std::string& text, int length) {
+        padded p(text, '/');
+        text_view s(p.bytes.data(), length);
+        ASSERT_EQ(fraction_in_64ths_at_once(s), fraction_in_64ths_plainly(s)) << show(s);
+    };
+    for (int numerator = 0; numerator < 130; ++numerator)
+        for (int denominator = 0; denominator < 130; ++denominator) {
+            std::string fraction = std::to_string(numerator) + "/" + std::to_string(denominator);
+            for (const std::string& text :
+                 {fraction, "0" + fraction, fraction + " ", " " + fraction,
+                  std::to_string(numerator) + "/0" + std::to_string(denominator)})
+                for (int cut = -1; cut <= 1; ++cut)
+                    check(text, static_cast<int>(text.size()) + cut);
+        }
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = random_text(g, between(g, 0, 9), "0123468/ x");
+        check(text, static_cast<int>(text.size()));
+    }
+    check("3/8", -1);
+    // The meaning itself, on texts with room after them.
+    auto in_64ths = [](const char* text) { return fraction_in_64ths(padded(text).view()); };
+    EXPECT_EQ(in_64ths("3/8"), 24);
+    EXPECT_EQ(in_64ths("63/64"), 63);
+    EXPECT_EQ(in_64ths("0/1"), 0);
+    EXPECT_EQ(in_64ths("2/2"), -1);
 }
 
 // ---------------------------------------------------------------------------

@@ -179,164 +179,95 @@ int put_listing_line(text_view line, int name_length, int64_t value, byte* out) 
 }
 
 // ---------------------------------------------------------------------------
-// The fast way of the usual line, read 16 characters at a time: bit i of a
-// mask stands for the i-th character from where the mask begins.
+// The fast way of the usual line
 
 namespace {
 
 constexpr int usual_line_limit = 64;
+constexpr int usual_dollars_limit = 6;
 
-// Where the name ends (the first comma) and the price begins (after the
-// second comma and the opening quote) in a usual line; false for a line of
-// another kind.
-bool find_usual_fields(text_view view, int& comma, int& price_start) {
-    // The commas among the first 32 characters, those past the line's end
-    // too: a usual line's price begins after its second comma and inside it.
-    uint64_t commas = byte_bits_16(view.chars, ',') |
-                      static_cast<uint64_t>(byte_bits_16(view.chars + 16, ',')) << 16;
-    // Without a comma, one is taken at 63: too far for a name.
-    comma = __builtin_ctzll(commas | uint64_t{1} << 63);
-    const byte* c = view.chars;
-    if (comma < 1 || comma >= name_width || c[comma - 1] != '"' || c[0] != '"')
-        return false;
-    uint64_t later_commas = commas & ~uint64_t{0} << (comma + 2);
-    price_start = __builtin_ctzll(later_commas | uint64_t{1} << 62) + 2;
-    return price_start <= view.length;
-}
-
-// The fractions of the common price ("3/8", "31/32"): a numerator below
-// its denominator, a power of two up to 64, both without leading zeros; and
-// no fraction, the empty text.  Each stands in a table of 256 entries, at
-// the place that the word of its characters hashes to (a multiplier under
-// which no two of them meet): its characters in the low five bytes of the
-// entry, their count in the sixth (a text may hold zero bytes), the two
-// characters of its hundredths in the top two.
-constexpr uint64_t fraction_multiplier = 0x6E020C91ED87DF9D;
-constexpr int fraction_slot(uint64_t text) {
-    return static_cast<int>((text * fraction_multiplier) >> 56);
-}
-constexpr uint64_t no_fraction = ~uint64_t{0};  // its low bytes are no text
-struct fraction_table {
-    uint64_t entries[256];
-    bool distinct;  // no two fractions hash to one place
+// The two digits of the hundredths of each fraction in 64ths (3/8 is 24
+// 64ths, 37 hundredths), as the rule's numerator * 100 / denominator gives
+// them: a fraction in lowest terms and in 64ths are the same number of
+// hundredths, both cut the same way.  Of hundredths alone, a leading 0 is
+// a blank, as the listing writes the value at least four columns wide.
+struct hundredths_table {
+    byte digits[64][2];
 };
 
-// Appends the characters of n (below 100) to the word text, which holds
-// length of them.
-constexpr void append_number(uint64_t& text, int& length, int n) {
-    if (n >= 10)
-        text |= static_cast<uint64_t>('0' + n / 10) << 8 * length++;
-    text |= static_cast<uint64_t>('0' + n % 10) << 8 * length++;
-}
-
-constexpr fraction_table make_fraction_table() {
-    fraction_table table{};
-    table.distinct = true;
-    for (uint64_t& entry : table.entries)
-        entry = no_fraction;
-    // No fraction at all: the empty text, at the place it hashes to (0).
-    table.entries[fraction_slot(0)] = uint64_t{'0'} << 48 | uint64_t{'0'} << 56;
-    for (int denominator = 1; denominator <= 64; denominator *= 2) {
-        for (int numerator = 0; numerator < denominator; ++numerator) {
-            uint64_t text = 0;
-            int length = 0;
-            append_number(text, length, numerator);
-            text |= uint64_t{'/'} << 8 * length++;
-            append_number(text, length, denominator);
-            int hundredths = numerator * 100 / denominator;
-            uint64_t& entry = table.entries[fraction_slot(text)];
-            table.distinct = table.distinct && entry == no_fraction;
-            entry = text | static_cast<uint64_t>(length) << 40 |
-                    static_cast<uint64_t>('0' + hundredths / 10) << 48 |
-                    static_cast<uint64_t>('0' + hundredths % 10) << 56;
-        }
+constexpr hundredths_table make_hundredths(bool alone) {
+    hundredths_table table{};
+    for (int m = 0; m < 64; ++m) {
+        int hundredths = m * 100 / 64;
+        table.digits[m][0] =
+            static_cast<byte>(alone && hundredths < 10 ? ' ' : '0' + hundredths / 10);
+        table.digits[m][1] = static_cast<byte>('0' + hundredths % 10);
     }
     return table;
 }
 
-constexpr fraction_table fractions = make_fraction_table();
-static_assert(fractions.distinct, "two fractions hash to one place");
+constexpr hundredths_table hundredths_of = make_hundredths(false);
+constexpr hundredths_table hundredths_alone = make_hundredths(true);
 
-// For each count of characters from a price's blank to its closing quote
-// (0 to 14; 15 stands for a price without a blank): the mask of the word
-// that holds them, and their count as the table's entries hold it.  Seven
-// characters or more stand for all longer texts: no fraction is that long.
-struct fraction_reach {
-    uint64_t mask;
-    uint64_t length;  // in the sixth byte
-};
-constexpr fraction_reach reach_of(int characters) {
-    int kept = characters < 7 ? characters : 7;
-    return {(uint64_t{1} << 8 * kept) - 1, static_cast<uint64_t>(kept) << 40};
-}
-constexpr fraction_reach fraction_reaches[16] = {
-    reach_of(0),  reach_of(1),  reach_of(2),  reach_of(3), reach_of(4),  reach_of(5),
-    reach_of(6),  reach_of(7),  reach_of(8),  reach_of(9), reach_of(10), reach_of(11),
-    reach_of(12), reach_of(13), reach_of(14), reach_of(0)};
-
-// A fraction of the table alone ("3/8", below a dollar), the whole price
-// up to its closing quote at q: cents gets the characters of its hundredths.
-bool read_fraction_alone(const byte* p, int q, unsigned& cents) {
-    const fraction_reach& reach = fraction_reaches[q & 15];
-    uint64_t text = word_at(p) & reach.mask;
-    uint64_t entry = fractions.entries[fraction_slot(text)];
-    if ((entry & 0xFFFF'FFFF'FFFF) != (text | reach.length) || q == 0)
-        return false;
-    cents = static_cast<unsigned>(entry >> 48);
-    return true;
-}
-
-// The common price at p, whose closing quote stands at q (below 16): whole
-// dollars of one to six digits, the first not 0, then nothing or a blank and
-// a fraction of the table, or such a fraction alone.  Its value is the
-// dollars' digits as they stand followed by two of hundredths: whole gets
-// the characters at p (the dollars in its low whole_length bytes, none for
-// a fraction alone), cents the two characters of hundredths.  False for a
-// price of another form.
-bool read_common_price(const byte* p, int q, uint64_t& whole, int& whole_length,
-                       unsigned& cents) {
-    unsigned gaps = ~digit_bits_16(p) & ((1u << q) - 1);
-    int blank = __builtin_ctz(gaps | 1u << q);
-    if (p[blank] == '/') {
-        whole = 0;
-        whole_length = 0;
-        return read_fraction_alone(p, q, cents);
+// The common price (the text of the price field, followed by its closing
+// quote): whole dollars of one to six digits, the first not 0, then nothing
+// or a blank and a fraction (fraction_in_64ths), or such a fraction alone.
+// Its value is the dollars' digits as they stand (dollars of them, none for
+// a fraction alone) followed by the two of its hundredths, cents.  False
+// for a price of another form.
+bool read_common_price(text_view price, int& dollars, const byte*& cents) {
+    dollars = leading_digits_16(price);
+    byte after = price.chars[dollars];  // a blank, a slash or the closing quote
+    int m = 0;                          // the fraction in 64ths
+    const hundredths_table* table = &hundredths_of;
+    if (after == '/') {
+        // A fraction alone.
+        m = fraction_in_64ths(price);
+        dollars = 0;
+        table = &hundredths_alone;
+    } else {
+        // The fraction after the blank (none when the blank is the last
+        // character: a trailing blank) is looked up in any case, and the
+        // form told without a branch, as whether a fraction stands there
+        // changes from line to line and a branch on it would go wrong.
+        int fraction_length = price.length - dollars - 1;
+        m = fraction_in_64ths(text_view(price.chars + dollars + 1, fraction_length)) *
+            (fraction_length > 0);  // none counts 0, without a branch
+        bool known = ((after == ' ') | (after == '"')) & (dollars >= 1) &
+                     (dollars <= usual_dollars_limit) & (price.chars[0] != '0');
+        if (!known)
+            return false;
     }
-    // The fraction's characters after the blank, up to the closing quote,
-    // none without a blank; looked up in any case (16 characters from p
-    // can be read, and 8 from the 17th), as whether a fraction stands there
-    // changes from line to line and a branch on it would go wrong.  A blank
-    // right before the quote is a trailing blank: no fraction either.
-    const fraction_reach& reach = fraction_reaches[(q - blank - 1) & 15];
-    uint64_t text = word_at(p + blank + 1) & reach.mask;
-    uint64_t entry = fractions.entries[fraction_slot(text)];
-    // Where the dollars end stands the blank, or without one the quote:
-    // 0x20 and 0x22 alone become 0x22 with bit 1 set.
-    bool known = ((entry & 0xFFFF'FFFF'FFFF) == (text | reach.length)) & ((p[blank] | 2) == '"');
-    if (!known | (blank - 1u >= 6u) | (p[0] == '0'))
+    if (m < 0)
         return false;
-    cents = static_cast<unsigned>(entry >> 48);
-    whole = word_at(p);
-    whole_length = blank;
+    cents = table->digits[m];
     return true;
 }
 
 }  // namespace
 
-// Performance-critical: todecimal converts bench/run's 200 MB listing in
-// 0.09 s with it and in 0.35 s with the kernels off.
+// Performance-critical: guarded by bench/run's todecimal row.
 bool convert_usual_line(text_view line, byte* progress, int& progress_length, byte* listing,
                         int& listing_length) {
-    int comma = 0, price_start = 0;
-    if (line.length > usual_line_limit || !find_usual_fields(line, comma, price_start))
+    // The name ends at the first comma, the price begins after the next
+    // comma and a quote and ends at the quote that follows, as the rule
+    // finds them (a comma right after the first is left to it).  The
+    // searches look at 32 characters, past the line's end too: what they
+    // find there is of no account, as the price must begin and end within
+    // the line.
+    index_pair commas = first_two_indexes_32(line.chars, ',');
+    int comma = commas.first, price_start = commas.second + 2;
+    if (line.length > usual_line_limit || comma < 1 || comma >= name_width ||
+        line.chars[0] != '"' || line.chars[comma - 1] != '"' || commas.second == comma + 1 ||
+        price_start < 2 || price_start > line.length)
         return false;
-    const byte* p = line.chars + price_start;
-    int q = __builtin_ctz(byte_bits_16(p, '"') | 1u << 16);
-    uint64_t whole = 0;
-    int whole_length = 0;
-    unsigned cents = 0;
-    if (q >= 16 || q >= line.length - price_start ||
-        !read_common_price(p, q, whole, whole_length, cents))
+    int quote = first_two_indexes_32(line.chars + price_start, '"').first;
+    if (quote < 0 || quote >= 16 || quote >= line.length - price_start)
+        return false;
+    text_view price(line.chars + price_start, quote);
+    int dollars = 0;
+    const byte* cents = nullptr;
+    if (!read_common_price(price, dollars, cents))
         return false;
     // The name and 32 blanks after it, in fixed sizes, at both places.
     static constexpr byte blanks[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
@@ -349,26 +280,18 @@ bool convert_usual_line(text_view line, byte* progress, int& progress_length, by
     progress[comma + progress_gap] = '\r';
     progress[comma + progress_gap + 1] = '\n';
     progress_length = comma + progress_gap + 2;
-    if (whole_length == 0) {
-        // Hundredths alone, at least four columns wide: a leading 0 of them
-        // is a blank too.
-        byte tens = static_cast<byte>(cents & 0xFF);
-        uint32_t value = uint32_t{' '} | uint32_t{' '} << 8 |
-                         uint32_t{tens == '0' ? byte{' '} : tens} << 16 | (cents >> 8) << 24;
-        std::memcpy(listing + value_column - 1, &value, 4);
-        listing[value_column + 3] = '\r';
-        listing[value_column + 4] = '\n';
-        listing_length = value_column + 5;
-        return true;
-    }
-    // One digit of dollars and two of cents fill the four columns from the
-    // second on; the value's 8-byte word reaches past its digits, which the
-    // cents and the line end then cover.
-    int at = value_column - 1 + (whole_length == 1);
-    std::memcpy(listing + at, &whole, 8);
-    uint32_t end = cents | uint32_t{'\r'} << 16 | uint32_t{'\n'} << 24;
-    std::memcpy(listing + at + whole_length, &end, 4);
-    listing_length = at + whole_length + 4;
+    // The value at least four columns wide: one digit of dollars and two of
+    // cents fill them from the second on, hundredths alone from the third.
+    // The dollars are copied in one size, their digits and what follows
+    // them, which the cents and the line end then cover.
+    int gap = 2 - dollars;
+    byte* end = listing + value_column - 1 + (gap > 0 ? gap : 0);
+    std::memcpy(end, price.chars, 8);
+    end += dollars;
+    std::memcpy(end, cents, 2);
+    end[2] = '\r';
+    end[3] = '\n';
+    listing_length = static_cast<int>(end + 4 - listing);
     return true;
 }
 

@@ -35,8 +35,9 @@ int put_progress_text(text_view line, int name_length, byte* out);
 int put_listing_line(text_view line, int name_length, int64_t value, byte* out);
 
 /// The fast way: for the usual quoted line ("IBM","12/21/26","130 3/4",...
-/// of at most 64 characters, whole dollars of one to six digits and a
-/// fraction of a denominator that is a power of two up to 64, or none), the
+/// of at most 64 characters, its first three fields each between double
+/// quotes, whole dollars of one to six digits and a fraction of a
+/// denominator that is a power of two up to 64, or none), the
 /// progress text and the listing line that the rule gives, put at progress
 /// and listing (text_room bytes each) with their lengths; false, and
 /// nothing counted, for a line of any other kind.  The line can be read 128

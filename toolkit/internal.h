@@ -204,14 +204,48 @@ void choose_tier(const char* tool);
 /// True when the processor can run the tier's instructions.
 bool tier_available(kernel_tier tier);
 
-// The versions of each tier; the masks and padded_numbers are those of
-// toolkit.h, the rest is told at the tier's versions below.
+/// A bit for each of the 16 bytes from p that is c (the first in bit 0).
+unsigned byte_bits_16(const byte* p, byte c);
+/// A bit for each of the 16 bytes from p that is a digit 0 to 9.
+unsigned digit_bits_16(const byte* p);
+/// A bit for each of the 16 bytes from p that is a letter, A to Z or a to z.
+unsigned letter_bits_16(const byte* p);
+/// The eight characters from p as one word, the first in the low byte.
+inline uint64_t word_at(const byte* p) {
+    uint64_t word;
+    __builtin_memcpy(&word, p, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+/// The low n bytes of a word: none for n of 0 or less, all for 8 or more.
+inline uint64_t low_bytes(int n) {
+    return n <= 0 ? 0 : n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+}
+/// The number that the eight digits of a word make, the first in the low
+/// byte.  Only each byte's low four bits count, so that blanks or zero bytes
+/// in front of a shorter number are leading zeros.
+inline int64_t eight_digits_value(uint64_t word) {
+    uint64_t v = word & 0x0F0F0F0F0F0F0F0F;
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;  // pairs
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFF;
+    return static_cast<int64_t>(v);
+}
+
+// The versions of each tier; the 16-byte masks are those above (same_bits_16
+// gives a bit for each of the 16 places from a and b that hold the same
+// byte), the rest those of toolkit.h, told at the tier's versions below.
+// The kernels of short texts and the set of names are made of each tier's
+// masks once for all (short_texts.h, names.h).
 namespace portable {
 bool mark_line_stops(const byte* p, int n, uint64_t* marks);
 int find_text(text_view needle, text_view s, bool any_case);
 unsigned byte_bits_16(const byte* p, byte c);
 unsigned digit_bits_16(const byte* p);
 unsigned letter_bits_16(const byte* p);
+unsigned same_bits_16(const byte* a, const byte* b);
 bool padded_numbers(const byte* a, const byte* b, int32_t& first, int32_t& second);
 }  // namespace portable
 
@@ -223,6 +257,7 @@ int find_text(text_view needle, text_view s, bool any_case);
 unsigned byte_bits_16(const byte* p, byte c);
 unsigned digit_bits_16(const byte* p);
 unsigned letter_bits_16(const byte* p);
+unsigned same_bits_16(const byte* a, const byte* b);
 bool padded_numbers(const byte* a, const byte* b, int32_t& first, int32_t& second);
 }  // namespace sse2
 // The 16-byte masks have no wider version: those of sse2 serve.
@@ -248,6 +283,22 @@ void copy_64_bytes(byte* to, const byte* from);
 int find_text(text_view needle, text_view s, bool any_case);
 
 /// The plain rules the kernels are held to: the same search, place by
-/// place, and the padded fields read as parse_int reads them.
+/// place, the padded fields read as parse_int reads them, and the rest of
+/// the kernels of toolkit.h character by character.  digits_value and
+/// fraction_in_64ths have one version for every tier.
 int find_text_plainly(text_view needle, text_view s, bool any_case);
 bool padded_numbers_plainly(const byte* a, const byte* b, int32_t& first, int32_t& second);
+index_pair first_two_indexes_32_plainly(const byte* p, byte c);
+int leading_chars_16_plainly(text_view s, byte c);
+int leading_digits_16_plainly(text_view s);
+uint64_t digits_value_plainly(text_view s);
+bool letters_only_plainly(text_view s);
+bool short_texts_equal_plainly(text_view a, text_view b);
+int fraction_in_64ths_plainly(text_view s);
+bool find_first_field_16_plainly(text_view line, field_place& field, bool& quoted);
+bool find_leading_fields_plainly(text_view line, int count, field_place* places, bool& quoted);
+/// The names one by one, in the order they were added.
+bool holds_name_plainly(const name_set& names, text_view name);
+/// The fast versions of digits_value and fraction_in_64ths, for every tier.
+uint64_t digits_value_at_once(text_view s);
+int fraction_in_64ths_at_once(text_view s);

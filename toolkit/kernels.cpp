@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "names.h"
 #include "search.h"
 
 namespace {
@@ -146,6 +147,204 @@ int find_text_plainly(text_view needle, text_view s, bool any_case) {
             return i;
     }
     return -1;
+}
+
+index_pair first_two_indexes_32_plainly(const byte* p, byte c) {
+    index_pair found{-1, -1};
+    for (int i = 0; i < 32; ++i) {
+        if (p[i] != c)
+            continue;
+        if (found.first < 0) {
+            found.first = i;
+        } else {
+            found.second = i;
+            break;
+        }
+    }
+    return found;
+}
+
+int leading_chars_16_plainly(text_view s, byte c) {
+    int i = 0;
+    while (i < s.length && i < 16 && s.chars[i] == c)
+        ++i;
+    return i;
+}
+
+namespace {
+
+bool is_digit(byte c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+int leading_digits_16_plainly(text_view s) {
+    int i = 0;
+    while (i < s.length && i < 16 && is_digit(s.chars[i]))
+        ++i;
+    return i;
+}
+
+uint64_t digits_value_plainly(text_view s) {
+    uint64_t value = 0;
+    for (int i = leading_chars_16_plainly(s, ' '); i < s.length; ++i)
+        value = value * 10 + (s.chars[i] - '0');
+    return value;
+}
+
+bool letters_only_plainly(text_view s) {
+    for (int i = 0; i < s.length; ++i) {
+        byte c = s.chars[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    }
+    return true;
+}
+
+bool short_texts_equal_plainly(text_view a, text_view b) {
+    if (a.length != b.length)
+        return false;
+    for (int i = 0; i < a.length; ++i)
+        if (a.chars[i] != b.chars[i])
+            return false;
+    return true;
+}
+
+namespace {
+
+// The number of one or two digits without a leading zero (0 itself aside)
+// that s is; -1 for any other text.
+int small_number(text_view s) {
+    if (s.length < 1 || s.length > 2 || !is_digit(s.chars[0]) ||
+        (s.length == 2 && (!is_digit(s.chars[1]) || s.chars[0] == '0')))
+        return -1;
+    return s.length == 1 ? s.chars[0] - '0' : (s.chars[0] - '0') * 10 + (s.chars[1] - '0');
+}
+
+}  // namespace
+
+int fraction_in_64ths_plainly(text_view s) {
+    int slash = char_index(s, '/');
+    if (slash < 0)
+        return -1;
+    int numerator = small_number(text_view(s.chars, slash));
+    int denominator = small_number(text_view(s.chars + slash + 1, s.length - slash - 1));
+    for (int power = 1; power <= 64; power *= 2)
+        if (denominator == power && numerator >= 0 && numerator < denominator)
+            return numerator * (64 / denominator);
+    return -1;
+}
+
+bool find_first_field_16_plainly(text_view line, field_place& field, bool& quoted) {
+    int comma = char_index(text_first(line, 16), ',');
+    return comma >= 0 &&
+           find_leading_fields_plainly(text_view(line.chars, comma + 1), 1, &field, quoted);
+}
+
+bool find_leading_fields_plainly(text_view line, int count, field_place* places, bool& quoted) {
+    if (count < 1 || count > 64)
+        return false;
+    int bare = 0, whole = 0;  // fields without a double quote, and wholly quoted ones
+    int at = 0;
+    for (int k = 0; k < count; ++k) {
+        int end = at;
+        while (end < line.length && line.chars[end] != ',')
+            ++end;
+        // The last field may end at the line's end; each ends within 64 characters.
+        if (end >= 64 || (end == line.length && k < count - 1))
+            return false;
+        text_view field(line.chars + at, end - at);
+        int quotes = 0;
+        for (int i = 0; i < field.length; ++i)
+            quotes += field.chars[i] == '"';
+        bare += quotes == 0;
+        whole += quotes == 2 && field.length >= 2 && field.chars[0] == '"' &&
+                 field.chars[field.length - 1] == '"';
+        places[k] = {at, field.length};
+        at = end + 1;
+    }
+    if (bare != count && whole != count)
+        return false;
+    quoted = whole == count;
+    if (quoted)
+        for (int k = 0; k < count; ++k)
+            places[k] = {places[k].at + 1, places[k].length - 2};
+    return true;
+}
+
+bool holds_name_plainly(const name_set& names, text_view name) {
+    const names::set_state& s = names::state_of(names);
+    for (int at = 1; at <= s.text_length; at += s.text[at - 1] + 1)
+        if (short_texts_equal_plainly(text_view(s.text + at, s.text[at - 1]), name))
+            return true;
+    return false;
+}
+
+// The kernels of short texts and the set of names, from the masks of the
+// run's tier: sse2's serve the avx2 tier too.
+
+index_pair first_two_indexes_32(const byte* p, byte c) {
+    if (!fast_kernels)
+        return first_two_indexes_32_plainly(p, c);
+    return portable_tier() ? short_texts::first_two_indexes_32<portable::masks>(p, c)
+                           : short_texts::first_two_indexes_32<sse2::masks>(p, c);
+}
+
+int leading_chars_16(text_view s, byte c) {
+    if (!fast_kernels)
+        return leading_chars_16_plainly(s, c);
+    return portable_tier() ? short_texts::leading_chars_16<portable::masks>(s, c)
+                           : short_texts::leading_chars_16<sse2::masks>(s, c);
+}
+
+int leading_digits_16(text_view s) {
+    if (!fast_kernels)
+        return leading_digits_16_plainly(s);
+    return portable_tier() ? short_texts::leading_digits_16<portable::masks>(s)
+                           : short_texts::leading_digits_16<sse2::masks>(s);
+}
+
+uint64_t digits_value(text_view s) {
+    return fast_kernels ? digits_value_at_once(s) : digits_value_plainly(s);
+}
+
+bool letters_only(text_view s) {
+    if (!fast_kernels)
+        return letters_only_plainly(s);
+    return portable_tier() ? short_texts::letters_only<portable::masks>(s)
+                           : short_texts::letters_only<sse2::masks>(s);
+}
+
+bool short_texts_equal(text_view a, text_view b) {
+    if (!fast_kernels)
+        return short_texts_equal_plainly(a, b);
+    return portable_tier() ? short_texts::short_texts_equal<portable::masks>(a, b)
+                           : short_texts::short_texts_equal<sse2::masks>(a, b);
+}
+
+int fraction_in_64ths(text_view s) {
+    return fast_kernels ? fraction_in_64ths_at_once(s) : fraction_in_64ths_plainly(s);
+}
+
+bool find_first_field_16(text_view line, field_place& field, bool& quoted) {
+    if (!fast_kernels)
+        return find_first_field_16_plainly(line, field, quoted);
+    return portable_tier() ? short_texts::find_first_field_16<portable::masks>(line, field, quoted)
+                           : short_texts::find_first_field_16<sse2::masks>(line, field, quoted);
+}
+
+bool find_leading_fields(text_view line, int count, field_place* places, bool& quoted) {
+    if (!fast_kernels)
+        return find_leading_fields_plainly(line, count, places, quoted);
+    return portable_tier()
+               ? short_texts::find_leading_fields<portable::masks>(line, count, places, quoted)
+               : short_texts::find_leading_fields<sse2::masks>(line, count, places, quoted);
+}
+
+bool holds_name(const name_set& names, text_view name) {
+    if (!fast_kernels)
+        return holds_name_plainly(names, name);
+    return portable_tier() ? names::holds_name<portable::masks>(names, name)
+                           : names::holds_name<sse2::masks>(names, name);
 }
 
 #if defined(TOOLKIT_X86_TIERS)

@@ -112,6 +112,10 @@ unsigned letter_bits_16(const byte* p) {
                                  _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1))));
 }
 
+unsigned same_bits_16(const byte* a, const byte* b) {
+    return bits_of(_mm_cmpeq_epi8(load(a), load(b)));
+}
+
 }  // namespace sse2
 
 #endif

@@ -1,6 +1,7 @@
 // The common tool library: bounded strings, line files, number fields,
 // run-time stops, screen control, in-place rewriting with a backup, the
-// byte kernels that look at many characters at once, and what the tools
+// kernels that answer questions of a short text by looking at many of its
+// characters at once, a set of names looked up at once, and what the tools
 // with Unix conventions share (their messages, help and version).
 //
 // Every tool is one main routine over fixed variables; nothing here
@@ -299,42 +300,87 @@ void int_to_text(int64_t value, int width, text_target target);
 void write_int(line_file& f, int64_t value, int width);
 
 // ---------------------------------------------------------------------------
-// Byte kernels: many characters looked at at once, for the tools' fast
-// kernels.  Each has one version per processor tier (TOOLKIT_TIER).
+// Short texts at once: the questions that the tools' fast ways ask of the
+// first characters of a line or a field.  Each looks at many characters at
+// once, in the processor tier of the run (TOOLKIT_TIER), and is held to its
+// plain rule, which a plain build (TOOLS_PLAIN) takes instead.  Each may read
+// the first 16 characters of its text (find_leading_fields the first 64 of
+// its line), past the text's end too: a line that next_line gives, a bounded
+// string and its room can be read so.
 
-/// A bit for each of the 16 bytes from p that is c (the first in bit 0).
-unsigned byte_bits_16(const byte* p, byte c);
-/// A bit for each of the 16 bytes from p that is a digit 0 to 9.
-unsigned digit_bits_16(const byte* p);
-/// A bit for each of the 16 bytes from p that is a letter, A to Z or a to z.
-unsigned letter_bits_16(const byte* p);
+/// Two indexes from 0 in a text; -1 for one that is not there.
+struct index_pair {
+    int first;
+    int second;
+};
+/// The indexes from 0 of the first two c among the 32 characters from p,
+/// whatever text they belong to.
+index_pair first_two_indexes_32(const byte* p, byte c);
+/// How many characters c s begins with, counted within its first 16.
+int leading_chars_16(text_view s, byte c);
+/// How many digits 0 to 9 s begins with, counted within its first 16 characters.
+int leading_digits_16(text_view s);
+/// The number that the digits of s make; s is 0 to 16 digits, and blanks in
+/// front of them count as leading zeros.
+uint64_t digits_value(text_view s);
+/// True when every character of s is a letter, A to Z or a to z (an empty s too).
+bool letters_only(text_view s);
+/// True when a and b are the same text (as text_equal); at once when neither
+/// is longer than 16 characters.
+bool short_texts_equal(text_view a, text_view b);
+/// The fraction s of the common prices (3/8, 31/32: one or two digits, a
+/// slash, one or two digits, without leading zeros; the denominator a power
+/// of two up to 64, the numerator below it) in 64ths: 3/8 gives 24; -1 for
+/// any other text.
+int fraction_in_64ths(text_view s);
 /// The numbers of the two six-character fields at a and b, when each is
 /// blanks followed by digits (blanks alone count 0); false for fields of any
 /// other kind.  The two characters in front of each field can be read.
 bool padded_numbers(const byte* a, const byte* b, int32_t& first, int32_t& second);
-/// The eight characters from p as one word, the first in the low byte.
-inline uint64_t word_at(const byte* p) {
-    uint64_t word;
-    __builtin_memcpy(&word, p, sizeof word);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    word = __builtin_bswap64(word);
-#endif
-    return word;
-}
-/// The low n bytes of a word: none for n of 0 or less, all for 8 or more.
-inline uint64_t low_bytes(int n) {
-    return n <= 0 ? 0 : n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
-}
-/// The number that the eight digits of a word make, the first in the low
-/// byte.  Only each byte's low four bits count, so that blanks or zero bytes
-/// in front of a shorter number are leading zeros.
-inline int64_t eight_digits_value(uint64_t word) {
-    uint64_t v = word & 0x0F0F0F0F0F0F0F0F;
-    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;  // pairs
-    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
-    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFF;
-    return static_cast<int64_t>(v);
-}
+
+/// Where a field stands in its line: the index from 0 of its first
+/// character, and its length.
+struct field_place {
+    int at;
+    int length;
+};
+/// Where the first field of a line stands when it ends at a comma among
+/// the line's first 16 characters and is bare (no double quote in it) or
+/// wholly quoted (a double quote first and last, none between): field gets
+/// its text (without the quotes), quoted says which.  False for a line of
+/// any other kind.
+bool find_first_field_16(text_view line, field_place& field, bool& quoted);
+/// Where the first count (1 to 64) fields of a line, parted by commas, stand
+/// when they end within its first 64 characters (the last at a comma or at
+/// the line's end) and are all bare (no double quote in them) or all wholly
+/// quoted (a double quote first and last in each, none between): places[0]
+/// to places[count - 1] get their texts (without the quotes), quoted says
+/// which.  False for a line of any other kind.
+bool find_leading_fields(text_view line, int count, field_place* places, bool& quoted);
+
+// ---------------------------------------------------------------------------
+// A set of names, looked up at once: the names of winnower's control list
+
+/// The names a set holds take up to this many characters, each name one
+/// more: the names of 50 lines of 255 characters fit.
+inline constexpr int name_set_room = 50 * 256;
+
+/// A set of names of up to 255 characters, each looked up at once.  Its
+/// state is the toolkit's own; a set begins empty.
+struct name_set {
+    name_set();
+    alignas(64) byte state[112 * 1024];
+};
+
+/// Empties the set.
+void clear_names(name_set& names);
+/// Puts the name into the set (a name held already stays once); false, and
+/// the set as it was, when the name is longer than 255 characters or past
+/// the set's room.
+bool add_name(name_set& names, text_view name);
+/// True when the set holds the name.  The name can be read 16 characters
+/// from its start.
+bool holds_name(const name_set& names, text_view name);
 
 // ---------------------------------------------------------------------------
 // Screen control (a terminal on the standard output only)
