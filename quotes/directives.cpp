@@ -126,7 +126,9 @@ bool is_comment_line(text_view line) {
     return c.next() == ';' || c.next() == '#' || is_metadata(line);
 }
 
-bool is_ledger_price(text_view line) { return line.length >= 2 && line.chars[0] == 'P' && is_blank(line.chars[1]); }
+bool is_ledger_price(text_view line) {
+    return line.length >= 2 && line.chars[0] == 'P' && is_blank(line.chars[1]);
+}
 
 bool is_beancount_price(text_view line) {
     if (!is_digit(line.chars[0]))
@@ -144,7 +146,7 @@ quote_kind fault(quote_file& file, quote_fault why, text_view at) {
 }
 
 quote_kind silent(quote_file& file) {
-    ++file.reader.silent_lines;
+    ++reader_of(file).silent_lines;
     return quote_kind::passed;
 }
 
@@ -227,7 +229,7 @@ text_view without_comment(text_view line) {
 
 // The symbol of a price: the file's own (-s) or the line's.
 quote_kind take_symbol(quote_file& file, text_view symbol, quote& q) {
-    if (file.reader.symbol_given) {
+    if (reader_of(file).symbol_given) {
         q.symbol = file.own_symbol;
         return quote_kind::price;
     }
@@ -332,30 +334,30 @@ bool ends_comment_block(text_view line) {
 }  // namespace
 
 void begin_directives(quote_file& file, text_view name) {
-    file.reader.directives = quote_lines;
-    file.reader.in_comment_block = false;
+    reader_of(file).directives = quote_lines;
+    reader_of(file).in_comment_block = false;
     for (const char* suffix : journal_suffixes)
         if (ends_with_any_case(name, suffix))
-            file.reader.directives = journal_lines;
+            reader_of(file).directives = journal_lines;
 }
 
-void take_as_price_file(quote_file& file) { file.reader.directives = price_lines; }
+void take_as_price_file(quote_file& file) { reader_of(file).directives = price_lines; }
 
 bool begins_directives(quote_file& file, text_view line) {
-    if (file.reader.directives != quote_lines)
+    if (reader_of(file).directives != quote_lines)
         return true;
     if (!(is_comment_line(line) || is_ledger_price(line) || is_beancount_price(line)))
         return false;
-    file.reader.directives = price_lines;
+    reader_of(file).directives = price_lines;
     return true;
 }
 
 quote_kind read_directive_line(quote_file& file, text_view line, quote& q) {
     file.started = true;
     q.currency.at[0] = 0;
-    bool journal = file.reader.directives == journal_lines;
-    if (journal && file.reader.in_comment_block) {
-        file.reader.in_comment_block = !ends_comment_block(line);
+    bool journal = reader_of(file).directives == journal_lines;
+    if (journal && reader_of(file).in_comment_block) {
+        reader_of(file).in_comment_block = !ends_comment_block(line);
         return silent(file);
     }
     if (is_ledger_price(line))
@@ -366,6 +368,6 @@ quote_kind read_directive_line(quote_file& file, text_view line, quote& q) {
         return silent(file);
     if (!journal)
         return fault(file, quote_fault::not_directive, text_view(""));
-    file.reader.in_comment_block = begins_comment_block(line);
+    reader_of(file).in_comment_block = begins_comment_block(line);
     return silent(file);
 }

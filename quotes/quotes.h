@@ -46,9 +46,9 @@ enum class quote_fault : byte {
     long_currency,     // a price's currency longer than quote_symbol_limit
     too_many_fields,   // more fields than the header names, or 1,234.50 outside quotes
     // The first line names columns, but not those a price needs.
-    no_date_column,    // a price column but no date column, and no default date
-    no_price_column,   // a date column but no price column
-    date_needed,       // a symbol column and a price column, and no default date
+    no_date_column,   // a price column but no date column, and no default date
+    no_price_column,  // a date column but no price column
+    date_needed,      // a symbol column and a price column, and no default date
 };
 
 /// Which marks a price's decimals may take: the point alone (the quote
@@ -58,11 +58,11 @@ enum class decimal_mark : byte { point, point_or_comma };
 
 /// What one line of a quote file gave.
 enum class quote_kind : byte {
-    price,    // a price, in the quote given
-    passed,   // nothing, in silence: an empty line, the header, the header again, the end marker
-    fault,    // no price, for the reason that the file's fault holds
-    named,    // the header, without a symbol column: the file's symbol is taken from its name
-    unnamed,  // the header, without a symbol column, and the file has no symbol: read no further
+    price,       // a price, in the quote given
+    passed,      // nothing, in silence: an empty line, the header, the header again, the end marker
+    fault,       // no price, for the reason that the file's fault holds
+    named,       // the header, without a symbol column: the file's symbol is taken from its name
+    unnamed,     // the header, without a symbol column, and the file has no symbol: read no further
     unreadable,  // a first line that names columns, not those a price needs: read no further
 };
 
@@ -84,6 +84,9 @@ inline constexpr int quote_header_room = 1024;
 /// What the reader keeps of one file from line to line.  The tools read
 /// the file's symbol, where the reader stands and the fault of the last
 /// line that gave no price; the reader's own working state is the rest.
+/// The room of the reader's own working state in a quote_file.
+inline constexpr int quote_reader_room = 2048;
+
 struct quote_file {
     bstring<quote_symbol_limit> own_symbol;  // -s, else the name's (empty when none)
     int64_t line_number;                     // of the line read last, from 1
@@ -97,46 +100,8 @@ struct quote_file {
     // lines' dates, whether or not they gave a price).
     bool dates_fell;
 
-    /// The reader's own: no tool reads or sets it.
-    struct working_state {
-        // Given when the file is begun.
-        bool symbol_given;  // own_symbol came from -s
-        bool has_default_date;
-        std::chrono::year_month_day default_date;
-        // Taken from the header, or the columns of a file without one.
-        byte separator;     // of the fields: ',', ';' or a tab
-        decimal_mark mark;  // of the prices: a comma may be one where ';' or tabs part the fields
-        bool usual_shape;   // ',' parts the fields and the date has a column: the fast way may read
-        int symbol_column;  // from 0; -1: the file's own symbol
-        int date_column;    // -1: the default date's
-        int price_column;
-        int last_column;    // the last of the three
-        int header_fields;  // the header's fields: a line has no more that are not empty
-        byte header_separator;  // that parts the header's names, also when it cannot be read
-        int header_length;  // the header's whole length; its first characters in header_text
-        byte header_text[quote_header_room];
-        // The last date field read and what it gave: most lines of a file share it.
-        int last_date_length;       // -1: none yet
-        byte last_date_chars[16];   // its characters (up to 16); what follows is of no account
-        bool last_date_good;
-        std::chrono::year_month_day last_date;
-        bstring<10> last_date_text;
-        // The date of the line read last that had one, for dates_fell.
-        bool dated;
-        std::chrono::year_month_day previous_date;
-        // Fields whose quotes had to be taken out are put together here: the
-        // symbol, the date, the price, any other.
-        byte field_room[4][quote_field_room];
-        int64_t fault_count;  // lines that gave no price
-        // Lines passed over in silence other than empty lines, headers and
-        // the end marker: comments, and a journal's other lines.
-        int64_t silent_lines;
-        // Whether the file is one of quote lines, of price directives or a
-        // journal (directives.cpp), and whether a journal's comment block
-        // is open.
-        byte directives;
-        bool in_comment_block;
-    } reader;
+    /// The reader's own working state, which no tool reads or sets.
+    alignas(8) byte reader[quote_reader_room];
 };
 
 /// Reads a date of any form that quote files hold: 2026-12-21, 2026/12/21,
@@ -190,8 +155,8 @@ const char* quote_fault_text(quote_fault fault);
 
 /// The options that every tool over quote files takes.
 struct quote_options {
-    bstring<quote_symbol_limit> symbol;    // -s (empty: each file's name gives the symbol)
-    bool has_date = false;                 // -d, the date of lines without one
+    bstring<quote_symbol_limit> symbol;  // -s (empty: each file's name gives the symbol)
+    bool has_date = false;               // -d, the date of lines without one
     std::chrono::year_month_day date{};
     bool quiet = false;                    // -q, only the count of the lines that give no price
     bstring<quote_symbol_limit> currency;  // -c, of the prices read without one
@@ -204,8 +169,7 @@ inline constexpr char quote_option_letters[] = "s:d:qc:";
 /// Takes a getopt letter and its argument when they are one of those
 /// options: false for any other letter.  An argument that cannot be taken
 /// ends the run as usage_error does.
-bool take_quote_option(quote_options& options, int letter, const char* argument,
-                       const char* usage);
+bool take_quote_option(quote_options& options, int letter, const char* argument, const char* usage);
 
 /// The room of a run's state.
 inline constexpr int quote_run_room = sizeof(line_file) + 80 * 1024;
@@ -220,8 +184,7 @@ struct quote_run {
 void begin_quote_run(quote_run& run, const quote_options& options, int count, char** names);
 /// The same for a first pass over the files, which tells nothing: their
 /// lines are read as the run that tells will read them.
-void begin_silent_quote_run(quote_run& run, const quote_options& options, int count,
-                            char** names);
+void begin_silent_quote_run(quote_run& run, const quote_options& options, int count, char** names);
 /// The next price of the run's files, in their order: true with it in q;
 /// false once the last file is read.
 bool next_quote(quote_run& run, quote& q);

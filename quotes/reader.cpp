@@ -12,7 +12,7 @@ using std::chrono::year_month_day;
 
 constexpr int symbol_room = 0, date_room = 1, price_room = 2, other_room = 3;
 // A date field is kept, with what it gave, up to this many characters.
-constexpr int date_field_kept = sizeof(quote_file{}.reader.last_date_chars);
+constexpr int date_field_kept = sizeof(quote_reader_state{}.last_date_chars);
 // The texts of the reasons name the limits.
 static_assert(quote_symbol_limit == 32 && price_whole_limit == 12 && price_decimals_limit == 30);
 
@@ -185,7 +185,7 @@ named_columns columns_named(quote_file& file, text_view line, byte separator, de
     named_columns named;
     int pos = 0;
     for (; pos <= line.length; ++named.fields) {
-        field f = next_field(line, pos, file.reader.field_room[other_room], separator);
+        field f = next_field(line, pos, reader_of(file).field_room[other_room], separator);
         if (f.cut)
             continue;
         byte key[quote_field_room];
@@ -209,27 +209,27 @@ constexpr int price_kind = static_cast<int>(column_kind::price);
 constexpr int symbol_kind = static_cast<int>(column_kind::symbol);
 
 void keep_header_text(quote_file& file, text_view line, byte separator) {
-    file.reader.header_separator = separator;
-    file.reader.header_length = line.length;
+    reader_of(file).header_separator = separator;
+    reader_of(file).header_length = line.length;
     int kept = line.length < quote_header_room ? line.length : quote_header_room;
-    std::memcpy(file.reader.header_text, line.chars, static_cast<size_t>(kept));
+    std::memcpy(reader_of(file).header_text, line.chars, static_cast<size_t>(kept));
 }
 
 void take_header(quote_file& file, text_view line, byte separator, const named_columns& named) {
     file.header = true;
     keep_header_text(file, line, separator);
-    file.reader.separator = separator;
-    file.reader.mark = separator == ',' ? decimal_mark::point : decimal_mark::point_or_comma;
-    file.reader.date_column = named.column[date_kind];
-    file.reader.price_column = named.column[price_kind];
+    reader_of(file).separator = separator;
+    reader_of(file).mark = separator == ',' ? decimal_mark::point : decimal_mark::point_or_comma;
+    reader_of(file).date_column = named.column[date_kind];
+    reader_of(file).price_column = named.column[price_kind];
     // -s names the symbol of every line, over the file's own column too.
-    file.reader.symbol_column = file.reader.symbol_given ? -1 : named.column[symbol_kind];
+    reader_of(file).symbol_column = reader_of(file).symbol_given ? -1 : named.column[symbol_kind];
     int last = -1;
     for (int column : named.column)
         last = column > last ? column : last;
-    file.reader.last_column = last;
-    file.reader.header_fields = named.fields;
-    file.reader.usual_shape = separator == ',' && file.reader.date_column >= 0;
+    reader_of(file).last_column = last;
+    reader_of(file).header_fields = named.fields;
+    reader_of(file).usual_shape = separator == ',' && reader_of(file).date_column >= 0;
 }
 
 quote_kind fault(quote_file& file, quote_fault why, const field* at) {
@@ -256,12 +256,13 @@ first_line read_header(quote_file& file, text_view line) {
     for (byte separator : {byte{','}, byte{';'}, byte{'\t'}}) {
         decimal_mark mark = separator == ',' ? decimal_mark::point : decimal_mark::point_or_comma;
         named_columns named = columns_named(file, line, separator, mark);
-        bool dated = named.column[date_kind] >= 0 || file.reader.has_default_date;
+        bool dated = named.column[date_kind] >= 0 || reader_of(file).has_default_date;
         if (named.column[price_kind] >= 0 && dated && !named.price_like) {
             take_header(file, line, separator, named);
             return first_line::header;
         }
-        if (partial_separator == 0 && (named.column[date_kind] >= 0 || named.column[price_kind] >= 0)) {
+        if (partial_separator == 0 &&
+            (named.column[date_kind] >= 0 || named.column[price_kind] >= 0)) {
             partial = named;
             partial_separator = separator;
         }
@@ -269,7 +270,7 @@ first_line read_header(quote_file& file, text_view line) {
     if (partial_separator == 0 || partial.price_like)
         return first_line::prices;
     keep_header_text(file, line, partial_separator);
-    quote_fault why = partial.column[price_kind] < 0    ? quote_fault::no_price_column
+    quote_fault why = partial.column[price_kind] < 0     ? quote_fault::no_price_column
                       : partial.column[symbol_kind] >= 0 ? quote_fault::date_needed
                                                          : quote_fault::no_date_column;
     fault(file, why, nullptr);
@@ -282,10 +283,10 @@ bool is_header_again(const quote_file& file, text_view line) {
     if (!file.header)
         return false;
     line = without_byte_order_mark(line);
-    if (line.length != file.reader.header_length)
+    if (line.length != reader_of(file).header_length)
         return false;
     int kept = line.length < quote_header_room ? line.length : quote_header_room;
-    return std::memcmp(line.chars, file.reader.header_text, static_cast<size_t>(kept)) == 0;
+    return std::memcmp(line.chars, reader_of(file).header_text, static_cast<size_t>(kept)) == 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -329,7 +330,8 @@ bool is_cut_thousands(const field& price, const field& next) {
     if (!digits_to_end(whole, from, 1, 3))
         return false;
     text_view rest = next.text;
-    return rest.length >= 5 && rest.chars[3] == '.' && digits_to_end(text_view(rest.chars, 3), 0, 3, 3) &&
+    return rest.length >= 5 && rest.chars[3] == '.' &&
+           digits_to_end(text_view(rest.chars, 3), 0, 3, 3) &&
            digits_to_end(rest, 4, 1, quote_field_room);
 }
 
@@ -339,8 +341,8 @@ bool is_cut_thousands(const field& price, const field& next) {
 bool has_field_past_header(const quote_file& file, text_view line, int pos, int column,
                            byte* room) {
     for (; pos <= line.length; ++column) {
-        field f = next_field(line, pos, room, file.reader.separator);
-        if (column >= file.reader.header_fields && f.text.length > 0)
+        field f = next_field(line, pos, room, reader_of(file).separator);
+        if (column >= reader_of(file).header_fields && f.text.length > 0)
             return true;
     }
     return false;
@@ -350,20 +352,20 @@ bool has_field_past_header(const quote_file& file, text_view line, int pos, int 
 // out of the usual line's way, as the first line is (bench/run's pricedb
 // row, where the run is built into one loop).
 [[gnu::noinline]] quote_kind read_fields(quote_file& file, text_view line, quote& q) {
-    int last = file.reader.last_column;
-    byte separator = file.reader.separator;
+    int last = reader_of(file).last_column;
+    byte separator = reader_of(file).separator;
     const field missing{text_view(line.chars, 0), false, false};
     field symbol = missing, date = missing, price = missing;
-    if (file.reader.symbol_column < 0)
+    if (reader_of(file).symbol_column < 0)
         symbol.text = text_view(file.own_symbol);
     bool has_date = false, has_price = false;
     int pos = 0, column = 0;
     for (; column <= last && pos <= line.length; ++column) {
-        int room = column == file.reader.symbol_column  ? symbol_room
-                   : column == file.reader.date_column  ? date_room
-                   : column == file.reader.price_column ? price_room
-                                                        : other_room;
-        field f = next_field(line, pos, file.reader.field_room[room], separator);
+        int room = column == reader_of(file).symbol_column  ? symbol_room
+                   : column == reader_of(file).date_column  ? date_room
+                   : column == reader_of(file).price_column ? price_room
+                                                            : other_room;
+        field f = next_field(line, pos, reader_of(file).field_room[room], separator);
         if (column == 0 && !file.header && pos > line.length && text_equal(f.text, "ZZZZ"))
             return quote_kind::passed;  // the end marker of !PICKED
         if (room == symbol_room)
@@ -373,7 +375,7 @@ bool has_field_past_header(const quote_file& file, text_view line, int pos, int 
         else if (room == price_room)
             price = f, has_price = true;
     }
-    byte* other = file.reader.field_room[other_room];
+    byte* other = reader_of(file).field_room[other_room];
     if (file.header ? has_field_past_header(file, line, pos, column, other)
                     : has_price && pos <= line.length &&
                           is_cut_thousands(price, next_field(line, pos, other, separator)))
@@ -383,9 +385,9 @@ bool has_field_past_header(const quote_file& file, text_view line, int pos, int 
     if (symbol.text.length > quote_symbol_limit)
         return fault(file, quote_fault::long_symbol, &symbol);
     if (!has_date || date.text.length == 0) {
-        if (!file.reader.has_default_date)
+        if (!reader_of(file).has_default_date)
             return fault(file, quote_fault::no_date, nullptr);
-        q.date = file.reader.default_date;
+        q.date = reader_of(file).default_date;
         note_date(file, q.date);
         date_to_text(q.date, q.date_text);
     } else if (!field_date(file, date, q)) {
@@ -393,8 +395,9 @@ bool has_field_past_header(const quote_file& file, text_view line, int pos, int 
     }
     if (!has_price)
         return fault(file, quote_fault::no_price, nullptr);
-    quote_fault why = price.cut ? quote_fault::bad_price
-                                : read_quote_price(price.text, q.price_text, q.price, file.reader.mark);
+    quote_fault why =
+        price.cut ? quote_fault::bad_price
+                  : read_quote_price(price.text, q.price_text, q.price, reader_of(file).mark);
     if (why != quote_fault::none)
         return fault(file, why, price.text.length > 0 ? &price : nullptr);
     text_assign(q.symbol, symbol.text);
@@ -413,7 +416,7 @@ bool has_field_past_header(const quote_file& file, text_view line, int pos, int 
         case first_line::header:
             break;
     }
-    if (file.reader.symbol_column >= 0 || file.reader.symbol_given)
+    if (reader_of(file).symbol_column >= 0 || reader_of(file).symbol_given)
         return quote_kind::passed;
     return file.own_symbol.at[0] != 0 ? quote_kind::named : quote_kind::unnamed;
 }
@@ -422,11 +425,11 @@ bool has_field_past_header(const quote_file& file, text_view line, int pos, int 
 
 bool date_of_field(quote_file& file, text_view field, quote& q) {
     int n = field.length;
-    if (short_texts_equal(field,
-                          text_view(file.reader.last_date_chars, file.reader.last_date_length))) {
-        q.date = file.reader.last_date;
-        q.date_text = file.reader.last_date_text;
-        return file.reader.last_date_good;
+    if (short_texts_equal(
+            field, text_view(reader_of(file).last_date_chars, reader_of(file).last_date_length))) {
+        q.date = reader_of(file).last_date;
+        q.date_text = reader_of(file).last_date_text;
+        return reader_of(file).last_date_good;
     }
     bool good = read_quote_date(field, q.date);
     if (good) {
@@ -434,22 +437,23 @@ bool date_of_field(quote_file& file, text_view field, quote& q) {
         note_date(file, q.date);
     }
     if (n <= date_field_kept) {
-        std::memcpy(file.reader.last_date_chars, field.chars, date_field_kept);
-        file.reader.last_date_length = n;
-        file.reader.last_date_good = good;
-        file.reader.last_date = q.date;
-        file.reader.last_date_text = q.date_text;
+        std::memcpy(reader_of(file).last_date_chars, field.chars, date_field_kept);
+        reader_of(file).last_date_length = n;
+        reader_of(file).last_date_good = good;
+        reader_of(file).last_date = q.date;
+        reader_of(file).last_date_text = q.date_text;
     }
     return good;
 }
 
 void note_date(quote_file& file, year_month_day date) {
-    file.dates_fell = file.dates_fell || (file.reader.dated && date < file.reader.previous_date);
-    file.reader.previous_date = date;
-    file.reader.dated = true;
+    file.dates_fell =
+        file.dates_fell || (reader_of(file).dated && date < reader_of(file).previous_date);
+    reader_of(file).previous_date = date;
+    reader_of(file).dated = true;
 }
 
-bool symbol_of_every_line(const quote_file& file) { return file.reader.symbol_column < 0; }
+bool symbol_of_every_line(const quote_file& file) { return reader_of(file).symbol_column < 0; }
 
 void symbol_from_name(text_view name, bstring<quote_symbol_limit>& symbol) {
     int start = name.length;
@@ -474,36 +478,36 @@ void symbol_from_name(text_view name, bstring<quote_symbol_limit>& symbol) {
 
 void begin_quote_file(quote_file& file, text_view name, text_view symbol,
                       const year_month_day* default_date) {
-    file.reader.symbol_given = symbol.length > 0;
-    if (file.reader.symbol_given && symbol.length <= quote_symbol_limit)
+    reader_of(file).symbol_given = symbol.length > 0;
+    if (reader_of(file).symbol_given && symbol.length <= quote_symbol_limit)
         text_assign(file.own_symbol, symbol);
-    else if (file.reader.symbol_given)
+    else if (reader_of(file).symbol_given)
         file.own_symbol.at[0] = 0;
     else
         symbol_from_name(name, file.own_symbol);
-    file.reader.has_default_date = default_date != nullptr;
+    reader_of(file).has_default_date = default_date != nullptr;
     if (default_date != nullptr)
-        file.reader.default_date = *default_date;
+        reader_of(file).default_date = *default_date;
     file.line_number = 0;
     file.started = false;
     file.header = false;
-    file.reader.separator = ',';
-    file.reader.mark = decimal_mark::point;
-    file.reader.usual_shape = true;
-    file.reader.symbol_column = file.reader.symbol_given ? -1 : 0;
-    file.reader.date_column = 1;
-    file.reader.price_column = 2;
-    file.reader.last_column = 2;
-    file.reader.header_fields = 0;
-    file.reader.header_length = 0;
-    file.reader.last_date_length = -1;
+    reader_of(file).separator = ',';
+    reader_of(file).mark = decimal_mark::point;
+    reader_of(file).usual_shape = true;
+    reader_of(file).symbol_column = reader_of(file).symbol_given ? -1 : 0;
+    reader_of(file).date_column = 1;
+    reader_of(file).price_column = 2;
+    reader_of(file).last_column = 2;
+    reader_of(file).header_fields = 0;
+    reader_of(file).header_length = 0;
+    reader_of(file).last_date_length = -1;
     file.fault = quote_fault::none;
     file.fault_text.at[0] = 0;
     file.fault_text_cut = false;
     file.dates_fell = false;
-    file.reader.dated = false;
-    file.reader.fault_count = 0;
-    file.reader.silent_lines = 0;
+    reader_of(file).dated = false;
+    reader_of(file).fault_count = 0;
+    reader_of(file).silent_lines = 0;
     begin_directives(file, name);
 }
 
@@ -524,9 +528,9 @@ bool read_other_line(quote_file& file, text_view& line, bool whole, quote& q, qu
     } else if (!file.started) {
         kind = begins_directives(file, line) ? read_directive_line(file, line, q)
                                              : read_first_line(file, line, q);
-    } else if (file.reader.directives != 0) {
+    } else if (reader_of(file).directives != 0) {
         kind = read_directive_line(file, line, q);
-    } else if (file.header && line.length <= file.reader.header_length + 3 &&
+    } else if (file.header && line.length <= reader_of(file).header_length + 3 &&
                is_header_again(file, line)) {
         kind = quote_kind::passed;
     } else {
@@ -599,13 +603,13 @@ const char* quote_fault_text(quote_fault fault) {
 }
 
 int header_names(quote_file& file, byte* out, int room) {
-    int kept = file.reader.header_length < quote_header_room ? file.reader.header_length
-                                                             : quote_header_room;
-    text_view header(file.reader.header_text, kept);
+    int kept = reader_of(file).header_length < quote_header_room ? reader_of(file).header_length
+                                                                 : quote_header_room;
+    text_view header(reader_of(file).header_text, kept);
     int n = 0;
     for (int pos = 0; pos <= header.length;) {
-        field f = next_field(header, pos, file.reader.field_room[other_room],
-                             file.reader.header_separator);
+        field f = next_field(header, pos, reader_of(file).field_room[other_room],
+                             reader_of(file).header_separator);
         int parted = n > 0 ? 2 : 0;
         if (n + parted + f.text.length > room)
             break;
@@ -617,13 +621,14 @@ int header_names(quote_file& file, byte* out, int room) {
 }
 
 bool count_quote_fault(quote_file& file, bool quiet) {
-    ++file.reader.fault_count;
-    return !quiet && file.reader.fault_count <= quote_faults_told;
+    ++reader_of(file).fault_count;
+    return !quiet && reader_of(file).fault_count <= quote_faults_told;
 }
 
 int64_t untold_quote_faults(const quote_file& file, bool quiet) {
     if (quiet)
-        return file.reader.fault_count;
-    return file.reader.fault_count > quote_faults_told ? file.reader.fault_count - quote_faults_told
-                                                       : 0;
+        return reader_of(file).fault_count;
+    return reader_of(file).fault_count > quote_faults_told
+               ? reader_of(file).fault_count - quote_faults_told
+               : 0;
 }

@@ -4,8 +4,61 @@
 #pragma once
 
 #include <cstring>
+#include <new>
 
 #include "quotes.h"
+
+/// What the reader keeps of one file from line to line besides what
+/// quote_file shows: its own working state, in quote_file::reader.
+struct quote_reader_state {
+    // Given when the file is begun.
+    bool symbol_given;  // own_symbol came from -s
+    bool has_default_date;
+    std::chrono::year_month_day default_date;
+    // Taken from the header, or the columns of a file without one.
+    byte separator;     // of the fields: ',', ';' or a tab
+    decimal_mark mark;  // of the prices: a comma may be one where ';' or tabs part the fields
+    bool usual_shape;   // ',' parts the fields and the date has a column: the fast way may read
+    int symbol_column;  // from 0; -1: the file's own symbol
+    int date_column;    // -1: the default date's
+    int price_column;
+    int last_column;        // the last of the three
+    int header_fields;      // the header's fields: a line has no more that are not empty
+    byte header_separator;  // that parts the header's names, also when it cannot be read
+    int header_length;      // the header's whole length; its first characters in header_text
+    byte header_text[quote_header_room];
+    // The last date field read and what it gave: most lines of a file share it.
+    int last_date_length;      // -1: none yet
+    byte last_date_chars[16];  // its characters (up to 16); what follows is of no account
+    bool last_date_good;
+    std::chrono::year_month_day last_date;
+    bstring<10> last_date_text;
+    // The date of the line read last that had one, for dates_fell.
+    bool dated;
+    std::chrono::year_month_day previous_date;
+    // Fields whose quotes had to be taken out are put together here: the
+    // symbol, the date, the price, any other.
+    byte field_room[4][quote_field_room];
+    int64_t fault_count;  // lines that gave no price
+    // Lines passed over in silence other than empty lines, headers and
+    // the end marker: comments, and a journal's other lines.
+    int64_t silent_lines;
+    // Whether the file is one of quote lines, of price directives or a
+    // journal (directives.cpp), and whether a journal's comment block
+    // is open.
+    byte directives;
+    bool in_comment_block;
+};
+
+static_assert(sizeof(quote_reader_state) <= quote_reader_room,
+              "the reader's working state is too large for its room in quote_file");
+
+inline quote_reader_state& reader_of(quote_file& file) {
+    return *std::launder(reinterpret_cast<quote_reader_state*>(file.reader));
+}
+inline const quote_reader_state& reader_of(const quote_file& file) {
+    return *std::launder(reinterpret_cast<const quote_reader_state*>(file.reader));
+}
 
 /// A blank of a quote file: a space or a tab.
 inline bool is_blank(byte c) { return c == ' ' || c == '\t'; }
@@ -81,12 +134,12 @@ struct utf16_text {
     bool big_endian;
     text_view bytes = text_view(nullptr, 0);  // the file's bytes taken last, decoded up to at
     int at;
-    uint32_t high;            // the first half of a pair, waiting for its second; 0 for none
-    bool after_cr;            // the last line ended at a CR: an LF next ends no line
-    bool ended;               // at the end, or at a Ctrl-Z
-    bool text_after_ctrl_z;   // a Ctrl-Z ended the text, and more text followed it
-    int length;               // of the line being made
-    bool cut;                 // it was longer than the room: the rest is passed over
+    uint32_t high;           // the first half of a pair, waiting for its second; 0 for none
+    bool after_cr;           // the last line ended at a CR: an LF next ends no line
+    bool ended;              // at the end, or at a Ctrl-Z
+    bool text_after_ctrl_z;  // a Ctrl-Z ended the text, and more text followed it
+    int length;              // of the line being made
+    bool cut;                // it was longer than the room: the rest is passed over
     byte line[utf16_line_room + quote_line_reach];
 };
 
@@ -119,7 +172,7 @@ void begin_directives(quote_file& file, text_view name);
 /// True when the file's first line (not empty, whole) begins a file of
 /// price directives or a journal: the file is one by its name, or the line
 /// is a price directive or a comment.  Its other lines are read as such
-/// when file.reader.directives is not 0.
+/// when reader_of(file).directives is not 0.
 [[gnu::noinline]] bool begins_directives(quote_file& file, text_view line);
 /// Reads such a line: a price, a comment or other line passed over, or a
 /// fault.  Kept out of the loops over the usual quote lines, which it would

@@ -20,8 +20,8 @@ struct run_state {
     quote_options options;
     char** names;
     int count;
-    int next;        // the index of the next file to open
-    bool reading;    // a file is open
+    int next;                                // the index of the next file to open
+    bool reading;                            // a file is open
     text_view name = text_view(nullptr, 0);  // the open file's, as the command line gives it
     int status;
     // Of the open file: the prices given, those the tool refused, and
@@ -35,9 +35,12 @@ struct run_state {
 };
 
 static_assert(sizeof(run_state) <= quote_run_room, "a run's state is too large for its room");
-static_assert(alignof(run_state) <= alignof(quote_run), "a run's room is not aligned for its state");
+static_assert(alignof(run_state) <= alignof(quote_run),
+              "a run's room is not aligned for its state");
 
-run_state& state_of(quote_run& run) { return *std::launder(reinterpret_cast<run_state*>(run.state)); }
+run_state& state_of(quote_run& run) {
+    return *std::launder(reinterpret_cast<run_state*>(run.state));
+}
 const run_state& state_of(const quote_run& run) {
     return *std::launder(reinterpret_cast<const run_state*>(run.state));
 }
@@ -104,7 +107,8 @@ bool text_after_ctrl_z(run_state& r) {
 // A file of lines that gave no price at all is a failure: a header alone,
 // empty lines and the end marker (a !PICKED of no stock) are not.
 void tell_no_price(run_state& r) {
-    bool held_lines = r.prices > 0 || r.file.reader.fault_count > 0 || r.file.reader.silent_lines > 0;
+    bool held_lines =
+        r.prices > 0 || reader_of(r.file).fault_count > 0 || reader_of(r.file).silent_lines > 0;
     if (r.left || r.prices > r.refused || !held_lines)
         return;
     say(r, {r.name, ": no line gave a price"});
@@ -122,15 +126,15 @@ void tell_no_price(run_state& r) {
         // The Ctrl-Z stands on the last line read, or on the next one.
         bool on_last = r.last_end == line_end::none && r.file.line_number > 0;
         bstring<20> number;
-        tell_at(r, r.file.line_number + (on_last ? 0 : 1), number,
-                "a Ctrl-Z ends the file here", "", false);
+        tell_at(r, r.file.line_number + (on_last ? 0 : 1), number, "a Ctrl-Z ends the file here",
+                "", false);
     }
     int64_t untold = untold_quote_faults(r.file, r.options.quiet);
     if (untold > 0) {
         bstring<20> number;
         int_to_text(untold, 0, number);
         say(r, {r.name, ": ", number, r.options.quiet ? " line" : " more line",
-              untold == 1 ? " gave no price" : "s gave no price"});
+                untold == 1 ? " gave no price" : "s gave no price"});
     }
     tell_no_price(r);
     close_file(r.input);
@@ -165,7 +169,8 @@ void begin_text(run_state& r) {
     open_read(r.input, path);
     if (told_failure(r))
         return false;
-    begin_quote_file(r.file, path, r.options.symbol, r.options.has_date ? &r.options.date : nullptr);
+    begin_quote_file(r.file, path, r.options.symbol,
+                     r.options.has_date ? &r.options.date : nullptr);
     r.reading = true;
     r.last_end = line_end::none;
     r.prices = r.refused = 0;
@@ -187,7 +192,7 @@ void tell_unreadable_header(run_state& r) {
     }
     byte names[quote_header_room];
     say(r, {r.name, ":", number, ": ", reason, ": ",
-          text_view(names, header_names(r.file, names, sizeof names))});
+            text_view(names, header_names(r.file, names, sizeof names))});
 }
 
 // What a line that gave no price says: true when the file can be read on.
@@ -208,8 +213,8 @@ void tell_unreadable_header(run_state& r) {
             return false;
         case quote_kind::unnamed: {
             bstring<20> number;
-            tell_at(r, r.file.line_number, number, "no symbol column: give the symbol with -s",
-                    "", false);
+            tell_at(r, r.file.line_number, number, "no symbol column: give the symbol with -s", "",
+                    false);
             r.status = 1;
             r.left = true;
             return false;
@@ -260,8 +265,7 @@ void begin_quote_run(quote_run& run, const quote_options& options, int count, ch
     r.silent = false;
 }
 
-void begin_silent_quote_run(quote_run& run, const quote_options& options, int count,
-                            char** names) {
+void begin_silent_quote_run(quote_run& run, const quote_options& options, int count, char** names) {
     begin_quote_run(run, options, count, names);
     state_of(run).silent = true;
 }
@@ -325,7 +329,7 @@ void read_file_again(quote_run& run) {
     run_state& r = state_of(run);
     if (!r.reading)
         return;
-    int64_t told = r.file.line_number - 1, faults = r.file.reader.fault_count;
+    int64_t told = r.file.line_number - 1, faults = reader_of(r.file).fault_count;
     close_file(r.input);
     io_result();
     r.reading = false;
@@ -333,5 +337,5 @@ void read_file_again(quote_run& run) {
     if (!open_next_file(r))
         return;
     r.told_through = told;
-    r.file.reader.fault_count = faults;
+    reader_of(r.file).fault_count = faults;
 }

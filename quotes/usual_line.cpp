@@ -30,8 +30,8 @@ using span = field_place;
 // or all plain, as the quote listings and plain CSV have them.
 bool find_fields(const quote_file& file, text_view line, span& symbol, span& date, span& price) {
     bool quoted = false;
-    if (file.reader.symbol_column == 0 && file.reader.date_column == 1 &&
-        file.reader.last_column == 2) {
+    if (reader_of(file).symbol_column == 0 && reader_of(file).date_column == 1 &&
+        reader_of(file).last_column == 2) {
         // The listing's columns, the first three, asked for as three fields:
         // found without a loop over them.
         span fields[3];
@@ -46,18 +46,18 @@ bool find_fields(const quote_file& file, text_view line, span& symbol, span& dat
             return false;
     } else {
         span fields[fields_looked_at];
-        if (!find_leading_fields(line, file.reader.last_column + 1, fields, quoted))
+        if (!find_leading_fields(line, reader_of(file).last_column + 1, fields, quoted))
             return false;
-        if (file.reader.symbol_column >= 0)
-            symbol = fields[file.reader.symbol_column];
-        date = fields[file.reader.date_column];
-        price = fields[file.reader.price_column];
+        if (reader_of(file).symbol_column >= 0)
+            symbol = fields[reader_of(file).symbol_column];
+        date = fields[reader_of(file).date_column];
+        price = fields[reader_of(file).price_column];
     }
     // Blanks around the symbol are not its own (the rule drops them, and a
     // control character is rare enough to leave to it too); those of a
     // date or a price are passed over by their readers.
     const byte* c = line.chars;
-    return file.reader.symbol_column < 0 || symbol.length <= 0 ||
+    return reader_of(file).symbol_column < 0 || symbol.length <= 0 ||
            (c[symbol.at] > ' ' && c[symbol.at + symbol.length - 1] > ' ');
 }
 
@@ -181,7 +181,7 @@ bool may_pass_the_header(const quote_file& file, text_view line) {
     int commas = 0;
     for (int i = 0; i < line.length; ++i)
         commas += line.chars[i] == ',';
-    return commas >= file.reader.header_fields;
+    return commas >= reader_of(file).header_fields;
 }
 
 }  // namespace
@@ -190,7 +190,7 @@ bool read_usual_quote_line(quote_file& file, text_view line, quote& q) {
     // A header that parts the fields by ";" or tabs (decimal commas) or
     // names no date column (-d gives it) leaves its lines to the rule, and
     // so does a line that may have more fields than its header names.
-    if (file.header && (!file.reader.usual_shape || may_pass_the_header(file, line)))
+    if (file.header && (!reader_of(file).usual_shape || may_pass_the_header(file, line)))
         return false;
     const byte* c = line.chars;
     span symbol{0, 0}, date{0, 0}, price{0, 0};
@@ -198,7 +198,7 @@ bool read_usual_quote_line(quote_file& file, text_view line, quote& q) {
         return false;
     if (date.length < 1 || date.length > 16 || price.length < 1)
         return false;
-    if (file.reader.symbol_column < 0) {
+    if (reader_of(file).symbol_column < 0) {
         if (file.own_symbol.at[0] == 0)
             return false;
         q.symbol = file.own_symbol;

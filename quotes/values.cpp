@@ -93,8 +93,9 @@ bool year_first(scan s, year_month_day& date) {
     if (!digits(s, 4, 4, y))
         return false;
     byte separator = s.next();
-    return (separator == '-' || separator == '/' || separator == '.') && accept(s, separator) && digits(s, 2, 2, m) &&
-           accept(s, separator) && digits(s, 2, 2, d) && s.done() && make_date(y, m, d, date);
+    return (separator == '-' || separator == '/' || separator == '.') && accept(s, separator) &&
+           digits(s, 2, 2, m) && accept(s, separator) && digits(s, 2, 2, d) && s.done() &&
+           make_date(y, m, d, date);
 }
 
 // 12/21/26, 12/21/2026, 1/5/26.
@@ -554,7 +555,8 @@ quote_fault read_quote_price(text_view field, bstring<price_text_limit>& text, d
             bool last = comma + 1 + after == field.length;
             if (after == 3 && last && char_index(field, '.') < 0)
                 return quote_fault::ambiguous_comma;
-            if (after != 3 && char_index(text_view(field.chars + comma + 1, field.length - comma - 1), ',') < 0) {
+            if (after != 3 &&
+                char_index(text_view(field.chars + comma + 1, field.length - comma - 1), ',') < 0) {
                 byte room[256];
                 int n = field.length < 255 ? with_decimal_point(field, comma, room) : -1;
                 if (n < 0)
