@@ -476,10 +476,6 @@ void tell(std::initializer_list<text_view> parts);
 /// A wrong command line: "TOOL: WHAT: ARGUMENT" and the usage on standard
 /// error, and the run ends with status 1.
 [[noreturn]] void usage_error(const char* usage, text_view what, text_view argument);
-/// The usage and the help text on standard output, and the run ends.
-[[noreturn]] void give_help(const char* usage, const char* help);
-/// "TOOL VERSION" on standard output, and the run ends.
-[[noreturn]] void give_version();
 /// A write of such a tool that fails (a full disk, a file-size limit) cuts a
 /// regular file back to the end of the last whole line written; after this
 /// call, f is cut back to its size before the run's first write instead:

@@ -106,19 +106,25 @@ void usage_error(const char* usage, text_view what, text_view argument) {
     end_run(1);
 }
 
-void give_help(const char* usage, const char* help) {
+namespace {
+
+// The usage and the help text on standard output, and the run ends.
+[[noreturn]] void give_help(const char* usage, const char* help) {
     write_text(console_out, whole_text(usage));
     write_text(console_out, whole_text(help));
     end_run_after_output(unix_tool, 0);
 }
 
-void give_version() {
+// "TOOL VERSION" on standard output, and the run ends.
+[[noreturn]] void give_version() {
     write_text(console_out, whole_text(unix_tool));
     write_text(console_out, " ");
     write_text(console_out, setting_version);
     write_text(console_out, "\n");
     end_run_after_output(unix_tool, 0);
 }
+
+}  // namespace
 
 void end_by_option(int letter, const char* usage, const char* help, char** argv) {
     if (letter == 'h')
