@@ -2,7 +2,8 @@
 // run-time stops, screen control, in-place rewriting with a backup, the
 // kernels that answer questions of a short text by looking at many of its
 // characters at once, a set of names looked up at once, and what the tools
-// with Unix conventions share (their messages, help and version).
+// with Unix conventions share (their start, messages, help and version, and
+// what a failed write leaves of their output).
 //
 // Every tool is one main routine over fixed variables; nothing here
 // allocates while a tool runs.  Failures of file operations are reported
