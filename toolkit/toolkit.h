@@ -255,6 +255,11 @@ bool next_lines_before(line_file& f, const byte* until, line_text& lines);
 /// Writes the text, no line end.  A short text that can be read 64 bytes
 /// from its start goes into the buffer of a file by one fixed move.
 void write_text(line_file& f, text_view text);
+/// Writes the parts one after another as one text, no line end.  A short
+/// text whose parts each have at most 16 characters and can be read 16
+/// bytes from their start goes into the buffer of a file part by part, each
+/// by one fixed move, where the text is to stand.
+void write_text(line_file& f, std::initializer_list<text_view> parts);
 /// Writes the character, no line end.
 void write_char(line_file& f, byte c);
 /// Ends the current line with CR LF.
