@@ -122,6 +122,13 @@ void check_output() {
 }
 
 void write_price(const quote& q) {
+    line_parts parts;
+    if (usual_price_parts(writer, q, parts)) {
+        const text_view* p = parts.at;
+        write_text(console_out, {p[0], p[1], p[2], p[3], p[4]});
+        check_output();
+        return;
+    }
     static byte line[line_room];  // the fast way reads past the symbol: defined bytes
     int n = price_line(writer, run, q, line);
     if (n >= 0) {
