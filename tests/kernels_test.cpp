@@ -72,6 +72,7 @@ struct tier_case {
     int (*leading_digits)(text_view s);
     bool (*letters)(text_view s);
     bool (*same_texts)(text_view a, text_view b);
+    int (*texts_order)(text_view a, text_view b);
     bool (*first_field)(text_view line, field_place& field, bool& quoted);
     bool (*leading_fields)(text_view line, int count, field_place* places, bool& quoted);
     bool (*holds)(const name_set& names, text_view name);
@@ -79,7 +80,7 @@ struct tier_case {
 #define SHORT_TEXT_KERNELS(tier)                                                                \
     short_texts::first_two_indexes_32<tier::masks>, short_texts::leading_chars_16<tier::masks>, \
         short_texts::leading_digits_16<tier::masks>, short_texts::letters_only<tier::masks>,    \
-        short_texts::short_texts_equal<tier::masks>,                                            \
+        short_texts::short_texts_equal<tier::masks>, short_texts::short_texts_order<tier::masks>, \
         short_texts::find_first_field_16<tier::masks>,                                          \
         short_texts::find_leading_fields<tier::masks>, names::holds_name<tier::masks>
 const tier_case tiers[] = {
@@ -279,6 +280,10 @@ TEST(ShortTextKernels, EveryTierAsThePlainRules) {
             padded q(other, static_cast<byte>(between(g, 0, 255)));
             ASSERT_EQ(t->same_texts(s, q.view()), short_texts_equal_plainly(s, q.view()))
                 << t->name << show(s) << " against " << show(q.view());
+            ASSERT_EQ(t->texts_order(s, q.view()), short_texts_order_plainly(s, q.view()))
+                << t->name << show(s) << " against " << show(q.view());
+            ASSERT_EQ(t->texts_order(q.view(), s), short_texts_order_plainly(q.view(), s))
+                << t->name << show(q.view()) << " against " << show(s);
         }
     }
 }

@@ -333,6 +333,11 @@ bool letters_only(text_view s);
 /// True when a and b are the same text (as text_equal); at once when neither
 /// is longer than 16 characters.
 bool short_texts_equal(text_view a, text_view b);
+/// Which of a and b comes first in the order of their codes, a text before
+/// the longer ones it begins: the difference of the first two codes that
+/// differ, else of the lengths (0 for the same text); at once when neither
+/// is longer than 16 characters.
+int short_texts_order(text_view a, text_view b);
 /// The fraction s of the common prices (3/8, 31/32: one or two digits, a
 /// slash, one or two digits, without leading zeros; the denominator a power
 /// of two up to 64, the numerator below it) in 64ths: 3/8 gives 24; -1 for
