@@ -107,6 +107,14 @@ constexpr sixty_fourths_table make_sixty_fourths() {
 }
 
 constexpr sixty_fourths_table sixty_fourths = make_sixty_fourths();
+static_assert(
+    [] {
+        for (const sixty_fourth& of : sixty_fourths.of)
+            if (of.count < 2)
+                return false;
+        return true;
+    }(),
+    "every fraction has two decimals at least");
 
 // The text and value of whole dollars with count decimals, the decimals
 // already in place after the point at decimals_at.
@@ -171,7 +179,11 @@ bool read_common_price(const byte* p, int n, bstring<price_text_limit>& text, do
     const sixty_fourth& decimals = sixty_fourths.of[m];
     byte* at = put_whole(p, whole_digits, text.at + 1);
     std::memcpy(at, decimals.digits, sizeof decimals.digits);
-    return end_price(text, at, decimals.count, whole, decimals.value, value);
+    // The table's decimals are two at least, so no zeros are added: where
+    // end_price stores them waits for the table's count.
+    value = price_value(whole, decimals.value, decimals.count);
+    text.at[0] = static_cast<byte>(at + decimals.count - (text.at + 1));
+    return true;
 }
 
 // A line with more commas than its header has fields, whatever quotes
