@@ -40,10 +40,6 @@ bool find_fields(const quote_file& file, text_view line, span& symbol, span& dat
         symbol = fields[0];
         date = fields[1];
         price = fields[2];
-        // A short plain price before another field may be the first part
-        // of 1,234.50 outside quotes, which the rule tells.
-        if (!quoted && price.at + price.length < line.length && price.length <= 4)
-            return false;
     } else {
         span fields[fields_looked_at];
         if (!find_leading_fields(line, file.reader.last_column + 1, fields, quoted))
@@ -53,6 +49,11 @@ bool find_fields(const quote_file& file, text_view line, span& symbol, span& dat
         date = fields[file.reader.date_column];
         price = fields[file.reader.price_column];
     }
+    // Without a header (whose fields a line may not pass), a short plain
+    // price before another field may be the first part of 1,234.50 outside
+    // quotes, which the rule tells: the symbol given or not.
+    if (!file.header && !quoted && price.at + price.length < line.length && price.length <= 4)
+        return false;
     // Blanks around the symbol are not its own (the rule drops them, and a
     // control character is rare enough to leave to it too); those of a
     // date or a price are passed over by their readers.
