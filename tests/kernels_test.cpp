@@ -78,12 +78,11 @@ struct tier_case {
     bool (*leading_fields)(text_view line, int count, field_place* places, bool& quoted);
     bool (*holds)(const name_set& names, text_view name);
 };
-#define SHORT_TEXT_KERNELS(tier)                                                                \
-    short_texts::first_two_indexes_32<tier::masks>, short_texts::leading_chars_16<tier::masks>, \
-        short_texts::leading_digits_16<tier::masks>, short_texts::letters_only<tier::masks>,    \
-        short_texts::short_texts_equal<tier::masks>,                                            \
-        short_texts::short_texts_order<tier::masks>,                                            \
-        short_texts::find_first_field_16<tier::masks>,                                          \
+#define SHORT_TEXT_KERNELS(tier)                                                                  \
+    short_texts::first_two_indexes_32<tier::masks>, short_texts::leading_chars_16<tier::masks>,   \
+        short_texts::leading_digits_16<tier::masks>, short_texts::letters_only<tier::masks>,      \
+        short_texts::short_texts_equal<tier::masks>, short_texts::short_texts_order<tier::masks>, \
+        short_texts::find_first_field_16<tier::masks>,                                            \
         short_texts::find_leading_fields<tier::masks>, names::holds_name<tier::masks>
 const tier_case tiers[] = {
     {"portable", kernel_tier::portable, portable::mark_line_stops, portable::find_text,
@@ -721,8 +720,7 @@ TEST(ToolKernels, RevalueHeldStocksFoundAtTheCursorAsInTheTable) {
         revalue::stock_cursor cursor;
         for (const std::string& symbol : run) {
             int at_cursor = revalue::next_stock(table, cursor, view(symbol));
-            ASSERT_EQ(at_cursor, revalue::find_stock(table, view(symbol)))
-                << harness::show(symbol);
+            ASSERT_EQ(at_cursor, revalue::find_stock(table, view(symbol))) << harness::show(symbol);
             found += at_cursor >= 0;
         }
     }
