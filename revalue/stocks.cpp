@@ -127,11 +127,11 @@ int order_against(const stock_table& table, text_view symbol, int index) {
 
 // Performance-critical: every price of the files is looked up here
 // (guarded by bench/run's revalue row).  A listing gives the symbols in
-// their order, most of them no held stock's: such a symbol is found to be
-// none by two comparisons with the stocks about the cursor, a held one by
-// one, each with stocks that follow one another in memory as in the
-// listing.  The table, looked up at a place of its own for each symbol, is
-// the way for any other order.
+// their order: a symbol that no holding names is found to be none by two
+// comparisons with the stocks about the cursor, a held one by one, each
+// with stocks that follow one another in memory as in the listing.  The
+// table, looked up at a place of its own for each symbol, is the way for
+// any other order.
 int next_stock(const stock_table& table, stock_cursor& cursor, text_view symbol) {
     int at = cursor.at, count = static_cast<int>(table.stocks.size());
     if (at != stock_cursor::unknown) {

@@ -73,9 +73,9 @@ bool short_texts_equal(text_view a, text_view b) {
     return (differ | static_cast<unsigned>(a.length ^ b.length)) == 0;
 }
 
-// The first place where the texts differ, looked at once: neither a
-// branch on the lengths nor on that place, as symbols next to each other
-// in their order share their first characters, or not.
+// The first place where the texts differ, found at once from the mask of
+// the places that hold the same character: no branch on the lengths or on
+// that place, which vary from one symbol to the next.
 template <class masks>
 int short_texts_order(text_view a, text_view b) {
     if ((a.length | b.length) > 16)
