@@ -102,13 +102,30 @@ std::vector<int> order_stocks(stock_table& table) {
         return short_texts_order(table.stocks[static_cast<size_t>(a)].symbol,
                                  table.stocks[static_cast<size_t>(b)].symbol) < 0;
     });
-    std::vector<held_stock> ordered;
     std::vector<int> index_of(order.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        ordered.push_back(table.stocks[static_cast<size_t>(order[i])]);
+    for (size_t i = 0; i < order.size(); ++i)
         index_of[static_cast<size_t>(order[i])] = static_cast<int>(i);
+    // Moved to their places in place, without a second copy of them all:
+    // round each cycle of places, each place takes the stock that belongs
+    // there, the first one's kept aside for the last.
+    std::vector<held_stock>& stocks = table.stocks;
+    std::vector<bool> placed(order.size(), false);
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (placed[start])
+            continue;
+        held_stock first = stocks[start];
+        size_t at = start;
+        for (;;) {
+            placed[at] = true;
+            auto from = static_cast<size_t>(order[at]);  // the stock that belongs at at
+            if (from == start) {
+                stocks[at] = first;
+                break;
+            }
+            stocks[at] = stocks[from];
+            at = from;
+        }
     }
-    table.stocks = std::move(ordered);
     for (stock_table::slot& s : table.slots)
         if (s.entry != 0)
             s.entry = index_of[static_cast<size_t>(s.entry - 1)] + 1;
