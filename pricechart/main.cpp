@@ -285,12 +285,11 @@ bool utf8_locale() {
 quote_run run;
 quote price;
 
-// Performance-critical: the reading of a price with everything it calls
-// built into it (guarded by bench/run's pricechart row).
-[[gnu::flatten]] bool next_price() { return next_quote(run, price); }
-
-void read_prices(series_set& set) {
-    while (next_price())
+// Performance-critical: the loop over the prices with everything it calls
+// built into it, the closes' series too (guarded by bench/run's pricechart
+// row).
+[[gnu::flatten]] void read_prices(series_set& set) {
+    while (next_quote(run, price))
         add_close(set, price);
 }
 

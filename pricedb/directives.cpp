@@ -68,7 +68,7 @@ byte* put(byte* out, text_view text) {
 // size (the line's room and the parts' own rooms hold them), so that the
 // copies do not hang on lengths that vary from line to line.
 constexpr int whole_parts = 0;
-constexpr int usual_piece = 16;
+constexpr int usual_piece = usual_part;
 
 // A bounded string at out, its text copied in one piece of part bytes (or
 // of its whole capacity when that is less), or as long as it is for
@@ -238,6 +238,53 @@ int make_directive(const directive_style& style, const quote& q, byte* out, writ
     return make_line<whole_parts>(style, q, out, why);
 }
 
+namespace {
+
+// The parts around the symbol on q's date, as the rule's line has them
+// (csv writes the symbol first, the others the date).
+void make_date_parts(const directive_style& style, const quote& q, date_parts& around) {
+    around.date = q.date;
+    if (style.chosen == format::csv) {
+        text_assign(around.before, "");
+        text_assign(around.after, ",");
+        text_append(around.after, q.date_text);
+        text_append(around.after, ",");
+        return;
+    }
+    text_assign(around.before, "P ");
+    text_append(around.before, q.date_text);
+    text_append(around.before, " ");
+    text_assign(around.after, style.dollar ? " $" : " ");
+}
+
+}  // namespace
+
+// Performance-critical: every line that pricedb streams is made here
+// (guarded by bench/run's pricedb row).  Its parts stay where they are
+// held, so that the line is made only where it is written; the date's text
+// goes in with the parts around the symbol, copied once a date from the
+// quote, where the reader puts it together anew for every line (a read of
+// bytes just written by several moves waits until they are stored).
+bool usual_line_parts(const directive_style& style, const quote& q, date_parts& around,
+                      line_parts& parts) {
+    text_view symbol(q.symbol), price(q.price_text), after(style.after);
+    if (!fast_kernels || !(ledger_like(style.chosen) || style.chosen == format::csv) ||
+        symbol.length < 1 || symbol.length > usual_part || price.length > usual_part ||
+        after.length > usual_part)
+        return false;
+    if (style.chosen == format::csv) {
+        // A symbol that csv writes as it stands, without quotes.
+        if (char_index(symbol, ',') >= 0 || char_index(symbol, '"') >= 0)
+            return false;
+    } else if (!letters_only(symbol) || short_texts_equal(symbol, style.currency)) {
+        return false;  // not a commodity that ledger writes bare, or the currency
+    }
+    if (q.date != around.date)
+        make_date_parts(style, q, around);
+    parts = {{around.before, symbol, around.after, price, after}};
+    return true;
+}
+
 int refusal_text(const directive_style& style, written why, byte* out) {
     byte* end = out;
     switch (why) {
@@ -262,6 +309,7 @@ int refusal_text(const directive_style& style, written why, byte* out) {
 bool set_writer(price_writer& writer, format chosen, text_view currency) {
     writer.own_currency.at[0] = 0;
     writer.own_readable = false;
+    writer.around = date_parts();
     return set_style(writer.run, chosen, currency);
 }
 
@@ -298,6 +346,10 @@ int make_price_line(price_writer& writer, const quote& q, byte* out, written& wh
         return make_directive(writer.run, q, out, why);
     const directive_style* style = style_of(writer, q, why);
     return style != nullptr ? make_directive(*style, q, out, why) : -1;
+}
+
+bool usual_price_parts(price_writer& writer, const quote& q, line_parts& parts) {
+    return q.currency.at[0] == 0 && usual_line_parts(writer.run, q, writer.around, parts);
 }
 
 namespace {

@@ -121,13 +121,26 @@ void check_output() {
         output_failed("pricedb");  // nothing more can be written
 }
 
-void write_price(const quote& q) {
+// A price that is not written as the usual line's parts; kept out of the
+// loops that write them, which it would only make larger.
+[[gnu::noinline]] void write_other_price(const quote& q) {
     static byte line[line_room];  // the fast way reads past the symbol: defined bytes
     int n = price_line(writer, run, q, line);
     if (n >= 0) {
         write_text(console_out, text_view(line, n, line_room));
         check_output();
     }
+}
+
+void write_price(const quote& q) {
+    line_parts parts;
+    if (!usual_price_parts(writer, q, parts)) {
+        write_other_price(q);
+        return;
+    }
+    const text_view* p = parts.at;
+    write_text(console_out, {p[0], p[1], p[2], p[3], p[4]});
+    check_output();
 }
 
 // Performance-critical: the run's loop with everything it calls built into

@@ -226,6 +226,18 @@ void tell_unreadable_header(run_state& r) {
     return true;
 }
 
+// The next line of the open file.  A UTF-16 line is made in a variable of
+// its own and copied: were line's place given to the UTF-16 reader, the
+// usual line would be stored there and read back (bench/run's pricedb row).
+bool next_text_line(run_state& r, line_text& line) {
+    if (!r.utf16)
+        return next_line(r.input, line);
+    line_text made;
+    bool got = next_utf16_line(r.text, r.input, made);
+    line = made;
+    return got;
+}
+
 }  // namespace
 
 bool take_quote_option(quote_options& o, int letter, const char* argument, const char* usage) {
@@ -282,7 +294,7 @@ bool next_quote(quote_run& run, quote& q) {
             continue;
         }
         line_text line;
-        if (!(r.utf16 ? next_utf16_line(r.text, r.input, line) : next_line(r.input, line))) {
+        if (!next_text_line(r, line)) {
             end_file(r);
             continue;
         }

@@ -40,10 +40,6 @@ bool find_fields(const quote_file& file, text_view line, span& symbol, span& dat
         symbol = fields[0];
         date = fields[1];
         price = fields[2];
-        // A short plain price before another field may be the first part
-        // of 1,234.50 outside quotes, which the rule tells.
-        if (!quoted && price.at + price.length < line.length && price.length <= 4)
-            return false;
     } else {
         span fields[fields_looked_at];
         if (!find_leading_fields(line, reader_of(file).last_column + 1, fields, quoted))
@@ -53,6 +49,11 @@ bool find_fields(const quote_file& file, text_view line, span& symbol, span& dat
         date = fields[reader_of(file).date_column];
         price = fields[reader_of(file).price_column];
     }
+    // Without a header (whose fields a line may not pass), a short plain
+    // price before another field may be the first part of 1,234.50 outside
+    // quotes, which the rule tells: the symbol given or not.
+    if (!file.header && !quoted && price.at + price.length < line.length && price.length <= 4)
+        return false;
     // Blanks around the symbol are not its own (the rule drops them, and a
     // control character is rare enough to leave to it too); those of a
     // date or a price are passed over by their readers.
@@ -107,6 +108,14 @@ constexpr sixty_fourths_table make_sixty_fourths() {
 }
 
 constexpr sixty_fourths_table sixty_fourths = make_sixty_fourths();
+static_assert(
+    [] {
+        for (const sixty_fourth& of : sixty_fourths.of)
+            if (of.count < 2)
+                return false;
+        return true;
+    }(),
+    "every fraction has two decimals at least");
 
 // The text and value of whole dollars with count decimals, the decimals
 // already in place after the point at decimals_at.
@@ -171,7 +180,11 @@ bool read_common_price(const byte* p, int n, bstring<price_text_limit>& text, do
     const sixty_fourth& decimals = sixty_fourths.of[m];
     byte* at = put_whole(p, whole_digits, text.at + 1);
     std::memcpy(at, decimals.digits, sizeof decimals.digits);
-    return end_price(text, at, decimals.count, whole, decimals.value, value);
+    // The table's decimals are two at least, so no zeros are added: where
+    // end_price stores them waits for the table's count.
+    value = price_value(whole, decimals.value, decimals.count);
+    text.at[0] = static_cast<byte>(at + decimals.count - (text.at + 1));
+    return true;
 }
 
 // A line with more commas than its header has fields, whatever quotes

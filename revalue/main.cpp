@@ -206,6 +206,9 @@ void take_holdings(text_view path) {
     }
     close_file(input);
     check(at_input_close);
+    std::vector<int> index_of = order_stocks(table);
+    for (holding& h : holdings)
+        h.stock = index_of[static_cast<size_t>(h.stock)];
 }
 
 // ---------------------------------------------------------------------------
@@ -219,13 +222,14 @@ bool in_own_currency(const quote& q) {
 // by bench/run's revalue row).
 [[gnu::flatten]] void read_prices(int count, char** names) {
     begin_quote_run(run, o.quotes, count, names);
+    stock_cursor cursor;
     while (next_quote(run, price)) {
         if (o.as_of && price.date > o.as_of_date)
             continue;
         if (!any_price || price.date > latest)
             latest = price.date;
         any_price = true;
-        int stock = find_stock(table, price.symbol);
+        int stock = next_stock(table, cursor, price.symbol);
         if (stock < 0)
             continue;
         held_stock& s = table.stocks[static_cast<size_t>(stock)];

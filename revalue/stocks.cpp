@@ -1,6 +1,8 @@
 // A value written into a holding line, and the stocks that the holdings name.
 #include "stocks.h"
 
+#include <algorithm>
+
 namespace revalue {
 
 namespace {
@@ -86,12 +88,85 @@ int enter_stock(stock_table& table, text_view symbol) {
     return entry - 1;
 }
 
-// Performance-critical: every price of the files is looked up here
-// (guarded by bench/run's revalue row).
 int find_stock(const stock_table& table, text_view symbol) {
     if (table.slots.empty())
         return -1;
     return table.slots[slot_of(table, symbol)].entry - 1;
+}
+
+std::vector<int> order_stocks(stock_table& table) {
+    std::vector<int> order(table.stocks.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return short_texts_order(table.stocks[static_cast<size_t>(a)].symbol,
+                                 table.stocks[static_cast<size_t>(b)].symbol) < 0;
+    });
+    std::vector<int> index_of(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        index_of[static_cast<size_t>(order[i])] = static_cast<int>(i);
+    // Moved to their places in place, without a second copy of them all:
+    // round each cycle of places, each place takes the stock that belongs
+    // there, the first one's kept aside for the last.
+    std::vector<held_stock>& stocks = table.stocks;
+    std::vector<bool> placed(order.size(), false);
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (placed[start])
+            continue;
+        held_stock first = stocks[start];
+        size_t at = start;
+        for (;;) {
+            placed[at] = true;
+            auto from = static_cast<size_t>(order[at]);  // the stock that belongs at at
+            if (from == start) {
+                stocks[at] = first;
+                break;
+            }
+            stocks[at] = stocks[from];
+            at = from;
+        }
+    }
+    for (stock_table::slot& s : table.slots)
+        if (s.entry != 0)
+            s.entry = index_of[static_cast<size_t>(s.entry - 1)] + 1;
+    return index_of;
+}
+
+namespace {
+
+// Where symbol comes against the stock at index (negative: before it), as
+// order_stocks orders them.
+int order_against(const stock_table& table, text_view symbol, int index) {
+    return short_texts_order(symbol, table.stocks[static_cast<size_t>(index)].symbol);
+}
+
+}  // namespace
+
+// Performance-critical: every price of the files is looked up here
+// (guarded by bench/run's revalue row).  A listing gives the symbols in
+// their order: a symbol that no holding names is found to be none by two
+// comparisons with the stocks about the cursor, a held one by one, each
+// with stocks that follow one another in memory as in the listing.  The
+// table, looked up at a place of its own for each symbol, is the way for
+// any other order.
+int next_stock(const stock_table& table, stock_cursor& cursor, text_view symbol) {
+    int at = cursor.at, count = static_cast<int>(table.stocks.size());
+    if (at != stock_cursor::unknown) {
+        // Past the last stock a symbol is below the next one.
+        int next = at + 1 < count ? order_against(table, symbol, at + 1) : -1;
+        if (next == 0) {
+            cursor.at = at + 1;
+            return at + 1;
+        }
+        int here = at >= 0 ? order_against(table, symbol, at) : 1;
+        if (next < 0 && here > 0)
+            return -1;  // between them: no stock's
+        if (next < 0 && here == 0)
+            return at;
+    }
+    int found = find_stock(table, symbol);
+    cursor.at = found >= 0 ? found : stock_cursor::unknown;
+    return found;
 }
 
 }  // namespace revalue

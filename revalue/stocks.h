@@ -48,4 +48,24 @@ int enter_stock(stock_table& table, text_view symbol);
 /// The index of the stock of that symbol, -1 when no holding names it.
 int find_stock(const stock_table& table, text_view symbol);
 
+/// Puts the stocks in the order of their symbols (byte by byte, the shorter
+/// first where one begins the other), once the last is entered: the new
+/// index of each stock, by the index it had.
+std::vector<int> order_stocks(stock_table& table);
+
+/// Where a run over prices stands among the ordered stocks: at the stock of
+/// the symbol looked for last, or of the last symbol before it in their
+/// order (-1: before the first); unknown when that was not found at once.
+struct stock_cursor {
+    static constexpr int unknown = -2;
+    int at = unknown;
+};
+
+/// find_stock for a run over prices, once the stocks are ordered: the
+/// symbol is looked for first where the cursor stands and at the stock
+/// after it, as a listing of every stock in their order day after day
+/// gives them; a symbol between those two is no stock's.  The cursor moves
+/// to the symbol.
+int next_stock(const stock_table& table, stock_cursor& cursor, text_view symbol);
+
 }  // namespace revalue

@@ -19,6 +19,7 @@
 #include "names.h"
 #include "picking.h"
 #include "price.h"
+#include "stocks.h"
 #include "value.h"
 
 using namespace winnower;
@@ -72,15 +73,16 @@ struct tier_case {
     int (*leading_digits)(text_view s);
     bool (*letters)(text_view s);
     bool (*same_texts)(text_view a, text_view b);
+    int (*texts_order)(text_view a, text_view b);
     bool (*first_field)(text_view line, field_place& field, bool& quoted);
     bool (*leading_fields)(text_view line, int count, field_place* places, bool& quoted);
     bool (*holds)(const name_set& names, text_view name);
 };
-#define SHORT_TEXT_KERNELS(tier)                                                                \
-    short_texts::first_two_indexes_32<tier::masks>, short_texts::leading_chars_16<tier::masks>, \
-        short_texts::leading_digits_16<tier::masks>, short_texts::letters_only<tier::masks>,    \
-        short_texts::short_texts_equal<tier::masks>,                                            \
-        short_texts::find_first_field_16<tier::masks>,                                          \
+#define SHORT_TEXT_KERNELS(tier)                                                                  \
+    short_texts::first_two_indexes_32<tier::masks>, short_texts::leading_chars_16<tier::masks>,   \
+        short_texts::leading_digits_16<tier::masks>, short_texts::letters_only<tier::masks>,      \
+        short_texts::short_texts_equal<tier::masks>, short_texts::short_texts_order<tier::masks>, \
+        short_texts::find_first_field_16<tier::masks>,                                            \
         short_texts::find_leading_fields<tier::masks>, names::holds_name<tier::masks>
 const tier_case tiers[] = {
     {"portable", kernel_tier::portable, portable::mark_line_stops, portable::find_text,
@@ -279,6 +281,10 @@ TEST(ShortTextKernels, EveryTierAsThePlainRules) {
             padded q(other, static_cast<byte>(between(g, 0, 255)));
             ASSERT_EQ(t->same_texts(s, q.view()), short_texts_equal_plainly(s, q.view()))
                 << t->name << show(s) << " against " << show(q.view());
+            ASSERT_EQ(t->texts_order(s, q.view()), short_texts_order_plainly(s, q.view()))
+                << t->name << show(s) << " against " << show(q.view());
+            ASSERT_EQ(t->texts_order(q.view(), s), short_texts_order_plainly(q.view(), s))
+                << t->name << show(q.view()) << " against " << show(s);
         }
     }
 }
@@ -665,6 +671,60 @@ TEST(ToolKernels, LinecutRunsOfLinesAsLineByLine) {
         ASSERT_EQ(cut(dir, content, search, true), cut(dir, content, search, false))
             << harness::show(search) << " in " << content.size() << " bytes";
     }
+}
+
+// revalue: the held stock of each symbol of a run over prices, found at the
+// cursor as in the table: in a listing's order day after day, in runs of
+// one symbol and at random, symbols past 16 characters among them; the
+// stocks in their symbols' order, each one's new index told.
+TEST(ToolKernels, RevalueHeldStocksFoundAtTheCursorAsInTheTable) {
+    auto view = [](const std::string& s) {
+        return text_view(reinterpret_cast<const byte*>(s.data()), static_cast<int>(s.size()));
+    };
+    generator g(71);
+    const std::string symbol_chars = "ABZab.1\xc3";
+    int found = 0;
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::string> symbols;
+        for (int i = between(g, 0, 300); i > 0; --i)
+            symbols.push_back(random_text(g, between(g, 1, i % 10 == 0 ? 32 : 5), symbol_chars));
+        std::sort(symbols.begin(), symbols.end());
+        symbols.erase(std::unique(symbols.begin(), symbols.end()), symbols.end());
+        // Two of three held, entered in another order than the symbols'.
+        std::vector<std::string> held;
+        for (const std::string& symbol : symbols)
+            if (between(g, 0, 2) != 0)
+                held.push_back(symbol);
+        std::shuffle(held.begin(), held.end(), g);
+        revalue::stock_table table;
+        for (const std::string& symbol : held)
+            revalue::enter_stock(table, view(symbol));
+        std::vector<int> index_of = revalue::order_stocks(table);
+        for (size_t i = 0; i < held.size(); ++i)
+            ASSERT_EQ(show(table.stocks[static_cast<size_t>(index_of[i])].symbol),
+                      show(view(held[i])));
+        for (size_t i = 1; i < table.stocks.size(); ++i)
+            ASSERT_LT(short_texts_order_plainly(table.stocks[i - 1].symbol, table.stocks[i].symbol),
+                      0);
+        // Days of the listing, then runs of one symbol, and symbols at random.
+        std::vector<std::string> run;
+        for (int day = between(g, 1, 3); day > 0; --day)
+            run.insert(run.end(), symbols.begin(), symbols.end());
+        for (int i = 0; i < 200 && !symbols.empty(); ++i) {
+            int pick = between(g, 0, static_cast<int>(symbols.size()) - 1);
+            run.insert(run.end(), static_cast<size_t>(between(g, 1, 3)),
+                       symbols[static_cast<size_t>(pick)]);
+            if (between(g, 0, 3) == 0)
+                run.push_back(random_text(g, between(g, 1, 18), symbol_chars));
+        }
+        revalue::stock_cursor cursor;
+        for (const std::string& symbol : run) {
+            int at_cursor = revalue::next_stock(table, cursor, view(symbol));
+            ASSERT_EQ(at_cursor, revalue::find_stock(table, view(symbol))) << harness::show(symbol);
+            found += at_cursor >= 0;
+        }
+    }
+    EXPECT_GT(found, 10000);
 }
 
 }  // namespace

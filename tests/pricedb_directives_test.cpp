@@ -4,6 +4,7 @@
 // same reason.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
@@ -96,4 +97,57 @@ TEST(PricedbDirectives, TheFastWayMakesWhatTheRuleMakes) {
         }
     }
     EXPECT_GT(usual, 10000);  // the usual line was met often
+}
+
+// The parts of the usual line, joined, are the line the rule makes, each
+// short and readable as far as a fixed move reaches; the dates change now
+// and then, as the parts around the symbol are kept from one date to the
+// next.  A price they do not take is left to the rule.
+TEST(PricedbDirectives, TheUsualLinesPartsJoinToTheRulesLine) {
+    using namespace std::chrono;
+    generator g(20261222);
+    const char* currencies[] = {"USD", "$", "EUR", "CHF"};
+    const year_month_day dates[] = {2026y / 12 / 21, 2026y / 12 / 22, 1990y / 1 / 2};
+    int taken = 0;
+    for (format f : {format::ledger, format::hledger, format::beancount, format::csv}) {
+        for (const char* currency : currencies) {
+            directive_style style;
+            if (!set_style(style, f, currency))
+                continue;
+            date_parts around;
+            quote q;
+            q.date = dates[0];
+            for (int i = 0; i < 4000; ++i) {
+                std::string symbol = symbol_of(g, text_of(style.currency));
+                std::string price = price_of(g);
+                text_assign(q.symbol, text_view(reinterpret_cast<const byte*>(symbol.data()),
+                                                static_cast<int>(symbol.size())));
+                if (between(g, 0, 9) == 0)
+                    q.date = dates[between(g, 0, 2)];
+                date_to_text(q.date, q.date_text);
+                text_assign(q.price_text, text_view(reinterpret_cast<const byte*>(price.data()),
+                                                    static_cast<int>(price.size())));
+                q.currency.at[0] = 0;
+                byte plain[line_room];
+                written why = written::line;
+                int n = make_directive_plainly(style, q, plain, why);
+                line_parts parts;
+                if (!usual_line_parts(style, q, around, parts))
+                    continue;
+                ++taken;
+                std::string joined;
+                for (text_view part : parts.at) {
+                    ASSERT_LE(part.length, usual_part);
+                    ASSERT_GE(part.reach, usual_part);
+                    joined += text_of(part);
+                }
+                ASSERT_EQ(harness::show(joined), line_of(n, plain, why))
+                    << format_name(f) << " " << currency << " symbol " << harness::show(symbol);
+            }
+        }
+    }
+    if (fast_kernels)
+        EXPECT_GT(taken, 10000);  // the usual line was met often
+    else
+        EXPECT_EQ(taken, 0);  // the plain build takes the rule's way alone
 }

@@ -248,6 +248,7 @@ TEST(QuoteReaderFastWay, GivesWhatTheRuleGivesOnGeneratedLines) {
     const layout layouts[] = {
         {"a quote listing", "QUOTES.TXT", "", "", 5, 0, 1, 2},
         {"plain CSV, three fields", "q.csv", "", "", 3, 0, 1, 2},
+        {"plain CSV, the symbol given", "q.csv", "MX", "", 4, 0, 1, 2},
         {"a download", "ibm.us.csv", "", "Date,Open,High,Low,Close,Volume", 6, -1, 0, 4},
         {"a download, the symbol given", "x.csv", "BRK.B", "Date,Close/Last,Volume", 3, -1, 0, 1},
         {"columns by name in another order", "x.csv", "", "Volume,Price,Ticker,Date", 4, 2, 3, 1},

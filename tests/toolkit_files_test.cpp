@@ -582,8 +582,9 @@ TEST_F(LineFiles, WriteLineIsCrLfAndNothingElseEndsALine) {
 
 // Texts of every length about the short ones that go in by fixed moves,
 // and longer, each standing at the end of a page before one that cannot be
-// read, written as texts, characters and lines with every line end: the
-// file gets what was written, across the ends of the chunks passed on.
+// read (or 16 bytes before it), written as texts, texts of five parts,
+// characters and lines with every line end: the file gets what was
+// written, across the ends of the chunks passed on.
 TEST_F(LineFiles, WrittenTextsAndLinesGoOutAsTheyStand) {
     long page = sysconf(_SC_PAGESIZE);
     auto* pages = static_cast<byte*>(
@@ -597,15 +598,23 @@ TEST_F(LineFiles, WrittenTextsAndLinesGoOutAsTheyStand) {
     open_write(f, view(dir.at("out")));
     std::string expected;
     while (expected.size() < 3 * static_cast<size_t>(file_buffer_size)) {
-        int length = below(4) == 0 ? below(300) : below(70);
+        int kind = below(5);
+        // Parts of up to 17 characters, each to be read as far as the page
+        // lets it: 16 bytes from its start when the text has room after it.
+        int part_lengths[5];
+        int length = kind == 4 ? 0 : below(4) == 0 ? below(300) : below(70);
+        for (int& n : part_lengths) {
+            n = below(18);
+            length += kind == 4 ? n : 0;
+        }
         std::string text;
         for (int i = 0; i < length; ++i)
             text += static_cast<char>('a' + below(26));
-        byte* at = page_end - length;
+        byte* at = page_end - length - 16 * below(2);
         std::memcpy(at, text.data(), text.size());
         text_view t(at, length);
         int end = below(4);
-        switch (below(4)) {
+        switch (kind) {
             case 0:
                 write_text(f, t);
                 expected += text;
@@ -618,6 +627,15 @@ TEST_F(LineFiles, WrittenTextsAndLinesGoOutAsTheyStand) {
                 write_line(f, t);
                 expected += text + "\r\n";
                 break;
+            case 4: {
+                text_view parts[5] = {t, t, t, t, t};
+                for (int i = 0, from = 0; i < 5; from += part_lengths[i++])
+                    parts[i] = text_view(at + from, part_lengths[i],
+                                         static_cast<int>(page_end - (at + from)));
+                write_text(f, {parts[0], parts[1], parts[2], parts[3], parts[4]});
+                expected += text;
+                break;
+            }
             default:
                 write_char(f, static_cast<byte>('A' + end));
                 write_line(f);

@@ -294,6 +294,7 @@ int leading_digits_16_plainly(text_view s);
 uint64_t digits_value_plainly(text_view s);
 bool letters_only_plainly(text_view s);
 bool short_texts_equal_plainly(text_view a, text_view b);
+int short_texts_order_plainly(text_view a, text_view b);
 int fraction_in_64ths_plainly(text_view s);
 bool find_first_field_16_plainly(text_view line, field_place& field, bool& quoted);
 bool find_leading_fields_plainly(text_view line, int count, field_place* places, bool& quoted);

@@ -209,6 +209,14 @@ bool short_texts_equal_plainly(text_view a, text_view b) {
     return true;
 }
 
+int short_texts_order_plainly(text_view a, text_view b) {
+    int n = a.length < b.length ? a.length : b.length;
+    for (int i = 0; i < n; ++i)
+        if (a.chars[i] != b.chars[i])
+            return a.chars[i] - b.chars[i];
+    return a.length - b.length;
+}
+
 namespace {
 
 // The number of one or two digits without a leading zero (0 itself aside)
@@ -319,6 +327,13 @@ bool short_texts_equal(text_view a, text_view b) {
         return short_texts_equal_plainly(a, b);
     return portable_tier() ? short_texts::short_texts_equal<portable::masks>(a, b)
                            : short_texts::short_texts_equal<sse2::masks>(a, b);
+}
+
+int short_texts_order(text_view a, text_view b) {
+    if (!fast_kernels)
+        return short_texts_order_plainly(a, b);
+    return portable_tier() ? short_texts::short_texts_order<portable::masks>(a, b)
+                           : short_texts::short_texts_order<sse2::masks>(a, b);
 }
 
 int fraction_in_64ths(text_view s) {

@@ -73,6 +73,20 @@ bool short_texts_equal(text_view a, text_view b) {
     return (differ | static_cast<unsigned>(a.length ^ b.length)) == 0;
 }
 
+// The first place where the texts differ, found at once from the mask of
+// the places that hold the same character: no branch on the lengths or on
+// that place, which vary from one symbol to the next.
+template <class masks>
+int short_texts_order(text_view a, text_view b) {
+    if ((a.length | b.length) > 16)
+        return short_texts_order_plainly(a, b);
+    int n = a.length < b.length ? a.length : b.length;
+    unsigned differ = ~masks::same(a.chars, b.chars) & first_bits(n);
+    int at = __builtin_ctz(differ | 1u << 15);  // within the 16 characters read
+    int by_codes = a.chars[at] - b.chars[at];
+    return differ != 0 ? by_codes : a.length - b.length;
+}
+
 // ---------------------------------------------------------------------------
 // The leading fields of a line
 

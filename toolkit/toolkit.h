@@ -256,6 +256,11 @@ bool next_lines_before(line_file& f, const byte* until, line_text& lines);
 /// Writes the text, no line end.  A short text that can be read 64 bytes
 /// from its start goes into the buffer of a file by one fixed move.
 void write_text(line_file& f, text_view text);
+/// Writes the parts one after another as one text, no line end.  A short
+/// text whose parts each have at most 16 characters and can be read 16
+/// bytes from their start goes into the buffer of a file part by part, each
+/// by one fixed move, where the text is to stand.
+void write_text(line_file& f, std::initializer_list<text_view> parts);
 /// Writes the character, no line end.
 void write_char(line_file& f, byte c);
 /// Ends the current line with CR LF.
@@ -329,6 +334,11 @@ bool letters_only(text_view s);
 /// True when a and b are the same text (as text_equal); at once when neither
 /// is longer than 16 characters.
 bool short_texts_equal(text_view a, text_view b);
+/// Which of a and b comes first in the order of their codes, a text before
+/// the longer ones it begins: the difference of the first two codes that
+/// differ, else of the lengths (0 for the same text); at once when neither
+/// is longer than 16 characters.
+int short_texts_order(text_view a, text_view b);
 /// The fraction s of the common prices (3/8, 31/32: one or two digits, a
 /// slash, one or two digits, without leading zeros; the denominator a power
 /// of two up to 64, the numerator below it) in 64ths: 3/8 gives 24; -1 for

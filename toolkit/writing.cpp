@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 
 #include "internal.h"
 
@@ -68,6 +69,12 @@ bool short_room(const file_state& f) {
 // A text of at most most characters whose bytes can be read as far as one
 // fixed move of short_text reaches.
 bool is_short(text_view text, int most) { return text.length <= most && text.reach >= short_text; }
+
+// A part of a text that goes in by one fixed move of short_part bytes,
+// which the room after the buffer holds past a short text.
+constexpr int short_part = 16;
+static_assert(chunk_slack >= short_part, "a short part's move may reach past a short text");
+bool is_short_part(text_view part) { return part.length <= short_part && part.reach >= short_part; }
 
 }  // namespace
 
@@ -217,6 +224,31 @@ void write_text(line_file& file, text_view text) {
         return;
     }
     write_other_text(f, text);
+}
+
+// Performance-critical (bench/run's pricedb row): a text made of short
+// parts goes in where it is to stand, each part by one fixed move.  Made
+// elsewhere first and moved in at once, it would be read back while the
+// small moves that made it are still being stored, which waits for them.
+void write_text(line_file& file, std::initializer_list<text_view> parts) {
+    file_state& f = state_of(file);
+    int total = 0;
+    bool short_parts = true;
+    for (text_view part : parts) {
+        total += part.length;
+        short_parts = short_parts && is_short_part(part);
+    }
+    if (short_room(f) && short_parts && total <= short_text) {
+        byte* to = f.chunk() + f.pending;
+        for (text_view part : parts) {
+            std::memcpy(to, part.chars, short_part);
+            to += part.length;
+        }
+        f.pending += total;
+        return;
+    }
+    for (text_view part : parts)
+        write_text(file, part);
 }
 
 void write_char(line_file& f, byte c) { write_text(f, text_view(&c, 1)); }
